@@ -1,0 +1,172 @@
+#include "platform/headless/headless_platform.hpp"
+
+#include <algorithm>
+
+namespace volmark {
+
+namespace {
+
+constexpr uint8_t releaseBit = 128;
+constexpr uint8_t capsLockCode = 58, numLockCode = 69, scrollLockCode = 70;
+
+uint64_t fnv1a(const uint8_t* bytes, std::size_t count) {
+    uint64_t hash = 14695981039346656037ull;
+    for (std::size_t i = 0; i < count; ++i) {
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    }
+    return hash;
+}
+
+}  // namespace
+
+void HeadlessPlatform::schedule(Event event) {
+    event.order = nextOrder_++;
+    auto later = std::upper_bound(
+        script_.begin() + static_cast<std::ptrdiff_t>(nextEvent_), script_.end(), event,
+        [](const Event& a, const Event& b) { return a.at < b.at || (a.at == b.at && a.order < b.order); });
+    script_.insert(later, std::move(event));
+}
+
+void HeadlessPlatform::pressAt(int64_t at, uint8_t code) { schedule({at, false, code, {}, 0}); }
+
+void HeadlessPlatform::releaseAt(int64_t at, uint8_t code) {
+    schedule({at, false, static_cast<uint8_t>(code | releaseBit), {}, 0});
+}
+
+void HeadlessPlatform::tapAt(int64_t at, uint8_t code, int64_t holdMicroseconds) {
+    pressAt(at, code);
+    releaseAt(at + holdMicroseconds, code);
+}
+
+void HeadlessPlatform::typeAt(int64_t at, std::string key) { schedule({at, true, 0, std::move(key), 0}); }
+
+void HeadlessPlatform::advanceTo(int64_t time) {
+    if (time > timeLimit_) {
+        now_ = timeLimit_;
+        throw HeadlessTimeout("headless run passed its time limit of " + std::to_string(timeLimit_) +
+                              " us (script exhausted or program stuck)");
+    }
+    now_ = std::max(now_, time);
+    deliverDue();
+}
+
+void HeadlessPlatform::deliverDue() {
+    while (nextEvent_ < script_.size() && script_[nextEvent_].at <= now_) {
+        deliver(script_[nextEvent_++]);
+    }
+}
+
+void HeadlessPlatform::deliver(const Event& event) {
+    if (event.typed) {
+        // Typed characters reach the program only while the key table is off.
+        if (sink_ == nullptr) {
+            typed_.push_back(event.text);
+            pressSeen_ = true;
+        }
+        return;
+    }
+    bool press = event.byte < releaseBit;
+    if (press) {
+        pressSeen_ = true;
+    }
+    if (sink_ != nullptr) {
+        sink_(event.byte);
+        return;
+    }
+    if (press) {
+        if (event.byte == capsLockCode) systemLocks_ ^= 4;
+        if (event.byte == numLockCode) systemLocks_ ^= 2;
+        if (event.byte == scrollLockCode) systemLocks_ ^= 1;
+    }
+}
+
+void HeadlessPlatform::setGraphicsMode() {
+    graphics_ = true;
+    screen_.assign(64000, 0);
+    for (int i = 0; i < 256; ++i) {
+        // Default colours: a grey ramp, enough to tell entries apart.
+        uint8_t level = static_cast<uint8_t>(i / 4);
+        palette_[static_cast<std::size_t>(i)] = {level, level, level};
+    }
+}
+
+void HeadlessPlatform::setTextMode() {
+    graphics_ = false;
+    console_.clear();
+}
+
+void HeadlessPlatform::showPage(const uint8_t* pixels) {
+    screen_.assign(pixels, pixels + 64000);
+    Frame frame{now_, fnv1a(pixels, 64000), {}};
+    if (keepPixels_) {
+        frame.pixels = screen_;
+    }
+    frames_.push_back(std::move(frame));
+}
+
+void HeadlessPlatform::setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+    palette_[index] = {static_cast<uint8_t>(red & 63), static_cast<uint8_t>(green & 63),
+                       static_cast<uint8_t>(blue & 63)};
+}
+
+void HeadlessPlatform::clearTextConsole() { console_.clear(); }
+
+void HeadlessPlatform::printLine(std::string_view bytes, ConsoleStream stream) {
+    console_.emplace_back(bytes);
+    if (stream == ConsoleStream::err) {
+        errors_.emplace_back(bytes);
+    }
+}
+
+void HeadlessPlatform::captureKeys(KeySink sink) {
+    savedLocks_ = systemLocks_;
+    sink_ = sink;
+}
+
+void HeadlessPlatform::releaseKeys() {
+    sink_ = nullptr;
+    systemLocks_ = savedLocks_;
+    typed_.clear();
+}
+
+void HeadlessPlatform::pollEvents() { advanceTo(now_ + pollStepMicroseconds); }
+
+std::string HeadlessPlatform::readTypedKey() {
+    advanceTo(now_ + pollStepMicroseconds);
+    if (typed_.empty()) {
+        return {};
+    }
+    std::string key = std::move(typed_.front());
+    typed_.pop_front();
+    return key;
+}
+
+double HeadlessPlatform::secondsSinceMidnight() { return static_cast<double>(now_) / 1e6; }
+
+void HeadlessPlatform::waitMicroseconds(int64_t microseconds) {
+    if (microseconds <= 0) {
+        return;
+    }
+    waited_ += microseconds;
+    // Deliver the events that fall inside the wait at their own times, so a
+    // press and release within one wait both reach the key handler in order.
+    int64_t end = now_ + microseconds;
+    while (nextEvent_ < script_.size() && script_[nextEvent_].at <= end) {
+        advanceTo(script_[nextEvent_].at);
+    }
+    advanceTo(end);
+}
+
+void HeadlessPlatform::waitForKeyPress(double seconds) {
+    const int64_t step = 1000;
+    int64_t end = seconds < 0 ? INT64_MAX : now_ + static_cast<int64_t>(seconds * 1e6);
+    pressSeen_ = false;
+    while (now_ < end) {
+        advanceTo(std::min(end, now_ + step));
+        if (pressSeen_) {
+            return;
+        }
+    }
+}
+
+}  // namespace volmark

@@ -1,0 +1,19 @@
+#include "shell/fatal.hpp"
+
+#include "display/keyboard.hpp"
+#include "platform/platform.hpp"
+
+namespace volmark {
+
+void fatalStop(std::string_view text) {
+    // While the table is on no key reaches the wait below, so it goes first.
+    removeKeyboard();
+    platform().printLine(text, ConsoleStream::err);
+    platform().printLine("Hit any key to return to system", ConsoleStream::err);
+    platform().waitForKeyPress(-1.0);
+    endProgram(1);
+}
+
+void endProgram(int status) { throw ProgramExit{status}; }
+
+}  // namespace volmark

@@ -1,0 +1,27 @@
+#pragma once
+// The fatal-error stop and the end of the program.
+
+#include <string_view>
+
+namespace volmark {
+
+// Messages of the fatal-error stop.
+namespace message {
+constexpr std::string_view fileNotFound = "File not found";
+constexpr std::string_view pathNotFound = "Path not found";
+constexpr std::string_view accessError = "Path/File access error";
+constexpr std::string_view pastEnd = "Input past end of file";
+constexpr std::string_view overflow = "Overflow";
+constexpr std::string_view diskFull = "Disk full";
+constexpr std::string_view subscript = "Subscript out of range";
+}  // namespace message
+
+// Switches the key table off, shows the message and "Hit any key to return to
+// system" on the current screen (and on standard error), waits for a key and
+// ends the program with status 1.
+[[noreturn]] void fatalStop(std::string_view message);
+
+// Ends the program with the given status (throws ProgramExit for main).
+[[noreturn]] void endProgram(int status);
+
+}  // namespace volmark
