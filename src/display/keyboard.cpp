@@ -1,0 +1,54 @@
+#include "display/keyboard.hpp"
+
+#include <array>
+
+#include "platform/platform.hpp"
+
+namespace volmark {
+
+namespace {
+
+// One byte per entry, written whole by the handler and read whole by keyDown.
+std::array<uint8_t, 128> keyTable{};
+bool installed = false;
+
+}  // namespace
+
+void keyHandler(uint8_t byte) {
+    // Bytes below 128 are presses; the others release entry byte - 128. The
+    // cursor block's prefix byte 224 therefore clears entry 96.
+    if (byte < 128) {
+        keyTable[byte] = 1;
+    } else {
+        keyTable[byte - 128] = 0;
+    }
+}
+
+void installKeyboard() {
+    if (installed) {
+        return;
+    }
+    platform().captureKeys(&keyHandler);
+    installed = true;
+}
+
+void removeKeyboard() {
+    if (!installed) {
+        return;
+    }
+    platform().releaseKeys();
+    keyTable.fill(0);
+    installed = false;
+}
+
+int16_t keyDown(int16_t code) {
+    platform().pollEvents();
+    if (code < 0 || code > 127) {
+        return 0;
+    }
+    return keyTable[static_cast<std::size_t>(code)];
+}
+
+bool keyboardInstalled() { return installed; }
+
+}  // namespace volmark

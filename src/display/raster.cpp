@@ -1,0 +1,147 @@
+#include "display/raster.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/platform.hpp"
+
+namespace volmark {
+
+namespace {
+
+uint8_t low8(int16_t colour) { return static_cast<uint8_t>(colour & 0xFF); }
+
+bool onPage(int x, int y) { return x >= 0 && x < pageWidth && y >= 0 && y < pageHeight; }
+
+// The part of an image placed at (x, y) that lies on the page, in page and
+// image coordinates, clipped once per call.
+struct SpriteClip {
+    int pageX, pageY;       // first visible page pixel
+    int imageX, imageY;     // the image pixel drawn there
+    int columns, rows;      // visible size
+    int imageWidth;
+};
+
+bool clipSprite(int x, int y, const SpriteImage& image, SpriteClip& clip) {
+    int width = image.width();
+    int height = image.height();
+    if (width == 0 || height == 0) {
+        return false;
+    }
+    // Only rows the bank really holds are drawn; bytes past the bank are
+    // transparent (a partial last row is drawn by the caller's row limit).
+    std::size_t available = image.availablePixelBytes();
+    int heldRows = static_cast<int>(std::min<std::size_t>(height, (available + width - 1) / width));
+    int left = std::max(x, 0), right = std::min(x + width - 1, pageWidth - 1);
+    int top = std::max(y, 0), bottom = std::min(y + heldRows - 1, pageHeight - 1);
+    if (left > right || top > bottom) {
+        return false;
+    }
+    clip = {left, top, left - x, top - y, right - left + 1, bottom - top + 1, width};
+    return true;
+}
+
+// Copies the visible part row by row; `write` decides what a non-zero image
+// byte puts on the page.
+template <typename Write>
+void drawClipped(Page& page, const SpriteImage& image, const SpriteClip& clip, Write write) {
+    const uint8_t* source = image.pixelBytes();
+    std::size_t available = image.availablePixelBytes();
+    uint8_t* row = page.data() + clip.pageY * pageWidth + clip.pageX;
+    for (int r = 0; r < clip.rows; ++r, row += pageWidth) {
+        std::size_t start = static_cast<std::size_t>(clip.imageY + r) * clip.imageWidth + clip.imageX;
+        if (start >= available) {
+            break;
+        }
+        int columns = static_cast<int>(std::min<std::size_t>(clip.columns, available - start));
+        const uint8_t* from = source + start;
+        for (int c = 0; c < columns; ++c) {
+            if (from[c] != 0) {
+                row[c] = write(from[c]);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void setGraphicsMode() { platform().setGraphicsMode(); }
+
+void setTextMode() { platform().setTextMode(); }
+
+void copyToScreen(const Page& page) { platform().showPage(page.data()); }
+
+void clearPage(Page& page, int16_t colour) { std::memset(page.data(), low8(colour), pageBytes); }
+
+void putPixel(Page& page, int16_t x, int16_t y, int16_t colour) {
+    if (onPage(x, y)) {
+        page.bytes[y * pageWidth + x] = low8(colour);
+    }
+}
+
+uint8_t getPixel(const Page& page, int16_t x, int16_t y) {
+    return onPage(x, y) ? page.bytes[y * pageWidth + x] : 0;
+}
+
+void fillBox(Page& page, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
+    int top = std::min(y1, y2), bottom = std::max(y1, y2);
+    if (top > pageHeight - 1 || bottom < 0) {
+        return;
+    }
+    int left = std::min(x1, x2), right = std::max(x1, x2);
+    if (left > pageWidth - 1 || right < 0) {
+        return;
+    }
+    top = std::max(top, 0);
+    bottom = std::min(bottom, pageHeight - 1);
+    left = std::max(left, 0);
+    right = std::min(right, pageWidth - 1);
+    std::size_t width = static_cast<std::size_t>(right - left + 1);
+    uint8_t value = low8(colour);
+    uint8_t* row = page.data() + top * pageWidth + left;
+    for (int y = top; y <= bottom; ++y, row += pageWidth) {
+        std::memset(row, value, width);
+    }
+}
+
+void vLine(Page& page, int16_t x, int16_t y1, int16_t y2, int16_t colour) {
+    if (x < 0 || x > pageWidth - 1) {
+        return;
+    }
+    int top = std::min(y1, y2), bottom = std::max(y1, y2);
+    if (top > pageHeight - 1 || bottom < 0) {
+        return;
+    }
+    top = std::max(top, 0);
+    bottom = std::min(bottom, pageHeight - 1);
+    uint8_t value = low8(colour);
+    uint8_t* pixel = page.data() + top * pageWidth + x;
+    for (int y = top; y <= bottom; ++y, pixel += pageWidth) {
+        *pixel = value;
+    }
+}
+
+void putSprite(Page& page, int16_t x, int16_t y, const SpriteImage& image) {
+    SpriteClip clip;
+    if (clipSprite(x, y, image, clip)) {
+        drawClipped(page, image, clip, [](uint8_t pixel) { return pixel; });
+    }
+}
+
+void putSpriteSolid(Page& page, int16_t x, int16_t y, const SpriteImage& image, int16_t colour) {
+    SpriteClip clip;
+    uint8_t value = low8(colour);
+    if (clipSprite(x, y, image, clip)) {
+        drawClipped(page, image, clip, [value](uint8_t) { return value; });
+    }
+}
+
+uint8_t spritePixel(const SpriteImage& image, int16_t column, int16_t row) {
+    int width = image.width();
+    if (column < 0 || column >= width || row < 0 || row >= image.height()) {
+        return 0;
+    }
+    return image.pixelByte(static_cast<std::size_t>(row) * width + column);
+}
+
+}  // namespace volmark

@@ -1,0 +1,1 @@
+// Keeps the unit test binary buildable while it holds no suite yet.

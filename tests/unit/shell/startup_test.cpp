@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "display/keyboard.hpp"
+#include "shell/fatal.hpp"
+#include "shell/startup.hpp"
+#include "support/game_fixture.hpp"
+
+namespace volmark {
+namespace {
+
+// Start-up runs in a working directory whose "data" folder is the fixture's.
+class StartupTest : public testing::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(dataDir().parent_path());
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous_);
+        GameTest::TearDown();
+    }
+    void writePalette(const std::string& name, uint8_t level) {
+        std::string bytes;
+        for (int i = 0; i < 256; ++i) {
+            bytes += std::string{static_cast<char>(i % 64), static_cast<char>(level), static_cast<char>(63 - i % 64), 0};
+        }
+        writeDataFile(name, bytes);
+    }
+    int runStartUp() { return exitStatusOf([] { startUp(); }); }
+
+private:
+    std::filesystem::path previous_;
+};
+
+TEST_F(StartupTest, AMissingDelayFileStopsOnTheTextConsoleBeforeTheKeyTable) {
+    writePalette("normal.pal", 10);
+    headless.pressAt(2'000'000, scan::space);
+    EXPECT_EQ(runStartUp(), 1);
+    EXPECT_EQ(headless.errorLines(), (std::vector<std::string>{"File not found", "Hit any key to return to system"}));
+    EXPECT_FALSE(headless.graphicsMode());
+    EXPECT_FALSE(headless.capturing());
+    EXPECT_GE(headless.now(), 2'000'000);  // the stop waited for the key
+}
+
+TEST_F(StartupTest, AMissingDataDirectoryStopsWithPathNotFound) {
+    std::filesystem::remove_all(dataDir());
+    headless.pressAt(1000, scan::space);
+    EXPECT_EQ(runStartUp(), 1);
+    ASSERT_FALSE(headless.errorLines().empty());
+    EXPECT_EQ(headless.errorLines().front(), "Path not found");
+    EXPECT_FALSE(headless.graphicsMode());
+}
+
+TEST_F(StartupTest, AMissingPaletteStopsAfterGraphicsWithTheKeyTableOff) {
+    writeDataFile("delay.cfg", " 10000 \r\n");
+    headless.pressAt(3'000'000, scan::space);
+    EXPECT_EQ(runStartUp(), 1);
+    EXPECT_EQ(headless.errorLines().front(), "File not found");
+    EXPECT_TRUE(headless.graphicsMode());
+    EXPECT_FALSE(headless.capturing());
+    EXPECT_FALSE(keyboardInstalled());
+    EXPECT_GE(headless.now(), 3'000'000);
+    EXPECT_TRUE(headless.frames().empty());
+}
+
+TEST_F(StartupTest, TheTitleScreenShowsTitleAndVersionUntilEscape) {
+    writeDataFile("delay.cfg", " 10000 \r\n");
+    writePalette("normal.pal", 20);
+    headless.pressAt(500'000, scan::space);  // other keys do not end it
+    headless.pressAt(1'000'000, scan::escape);
+    EXPECT_EQ(runStartUp(), 0);
+    EXPECT_EQ(delayScale, 10000);
+    EXPECT_EQ(paletteName, "normal.pal");
+    EXPECT_EQ(dataPath, "./data/");
+    EXPECT_GE(headless.now(), 1'000'000);
+    EXPECT_EQ(headless.palette()[5], (Rgb6{5, 20, 58}));
+    ASSERT_EQ(headless.frames().size(), 1u);
+
+    // The title's dots lie in rows 11 to 50 in colours 100 to 107, the version
+    // line's in rows 50 to 57 in 247 to 254, and nothing else is drawn.
+    const std::vector<uint8_t>& screen = headless.screen();
+    std::set<int> titleColours, versionColours;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            int c = screen[static_cast<std::size_t>(y * 320 + x)];
+            if (c == 0) continue;
+            if (c >= 100 && c <= 107) {
+                EXPECT_TRUE(y >= 11 && y <= 50 && x >= 20) << x << "," << y;
+                titleColours.insert(c);
+            } else {
+                EXPECT_TRUE(c >= 247 && c <= 254 && y >= 50 && y <= 57 && x >= 20) << x << "," << y << " " << c;
+                versionColours.insert(c);
+            }
+        }
+    }
+    EXPECT_GE(titleColours.size(), 6u);
+    EXPECT_GE(versionColours.size(), 6u);
+    EXPECT_FALSE(headless.capturing());
+}
+
+class FatalStopTest : public testing::GameTest {};
+
+TEST_F(FatalStopTest, SwitchesTheTableOffShowsTheMessageAndWaitsForAKey) {
+    installKeyboard();
+    headless.pressAt(400'000, 30);
+    EXPECT_EQ(exitStatusOf([] { fatalStop("Disk full"); }), 1);
+    EXPECT_FALSE(keyboardInstalled());
+    EXPECT_EQ(headless.consoleLines(), (std::vector<std::string>{"Disk full", "Hit any key to return to system"}));
+    EXPECT_GE(headless.now(), 400'000);
+}
+
+TEST_F(FatalStopTest, AHeadlessRunPastItsScriptFailsInsteadOfHanging) {
+    headless.setTimeLimit(5'000'000);
+    EXPECT_THROW(fatalStop("File not found"), HeadlessTimeout);
+    EXPECT_THROW(while (keyDown(scan::space) == 0) {}, HeadlessTimeout);
+}
+
+}  // namespace
+}  // namespace volmark
