@@ -1,0 +1,156 @@
+#include "settings/item_reader.hpp"
+
+#include <limits>
+
+#include "shell/fatal.hpp"
+
+namespace volmark {
+
+namespace {
+
+constexpr int endOfFile = std::char_traits<char>::eof();
+constexpr int space = ' ', comma = ',', cr = '\r', lf = '\n', quote = '"';
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Rounds the magnitude whole.fraction to the nearest integer, ties to even,
+// deciding from the fraction's digits so no binary rounding creeps in.
+int64_t roundHalfEven(int64_t whole, std::string_view fraction) {
+    if (fraction.empty() || fraction[0] < '5') {
+        return whole;
+    }
+    bool aboveHalf = fraction[0] > '5' || fraction.find_first_not_of('0', 1) != std::string_view::npos;
+    return aboveHalf || whole % 2 == 1 ? whole + 1 : whole;
+}
+
+}  // namespace
+
+std::optional<int64_t> numberValue(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    std::size_t point = text.find('.');
+    std::string_view whole = text.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+    auto allDigits = [](std::string_view part) {
+        for (char c : part) {
+            if (!isDigit(c)) return false;
+        }
+        return true;
+    };
+    if (whole.size() + fraction.size() == 0 || !allDigits(whole) || !allDigits(fraction)) {
+        return std::nullopt;
+    }
+    int64_t magnitude = 0;
+    for (char c : whole) {
+        magnitude = std::min(numberLimit, magnitude * 10 + (c - '0'));
+    }
+    magnitude = std::min(numberLimit, roundHalfEven(magnitude, fraction));
+    return negative ? -magnitude : magnitude;
+}
+
+void ItemReader::skipSpaces() {
+    while (next() == space) {
+        in_.get();
+    }
+}
+
+void ItemReader::startItem() {
+    skipSpaces();
+    if (next() == endOfFile) {
+        fatalStop(message::pastEnd);
+    }
+}
+
+void ItemReader::endLine() {
+    in_.get();
+    if (next() == lf) {
+        in_.get();
+    }
+}
+
+// After an item and the spaces behind it, a comma or a line end belongs to
+// that item; anything else starts the next one.
+bool ItemReader::endsItemAfterSpaces() {
+    skipSpaces();
+    if (next() == comma) {
+        in_.get();
+        return true;
+    }
+    if (next() == cr) {
+        endLine();
+        return true;
+    }
+    return false;
+}
+
+int64_t ItemReader::readNumber() {
+    startItem();
+    std::string text;
+    while (next() != endOfFile && next() != comma && next() != space && next() != cr) {
+        text += static_cast<char>(in_.get());
+    }
+    if (next() == comma) {
+        in_.get();
+    } else if (next() == cr) {
+        endLine();
+    } else if (next() == space) {
+        endsItemAfterSpaces();
+    }
+    std::optional<int64_t> value = numberValue(text);
+    if (!value) {
+        fatalStop(message::badSettingsNumber);
+    }
+    return *value;
+}
+
+int16_t ItemReader::readInt16() {
+    int64_t value = readNumber();
+    if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max()) {
+        fatalStop(message::overflow);
+    }
+    return static_cast<int16_t>(value);
+}
+
+int32_t ItemReader::readInt32() {
+    int64_t value = readNumber();
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
+        fatalStop(message::overflow);
+    }
+    return static_cast<int32_t>(value);
+}
+
+std::string ItemReader::readQuoted() {
+    in_.get();  // the opening quote
+    std::string text;
+    while (next() != endOfFile && next() != quote) {
+        text += static_cast<char>(in_.get());
+    }
+    if (next() == quote) {
+        in_.get();
+        endsItemAfterSpaces();
+    }
+    return text;
+}
+
+std::string ItemReader::readString() {
+    startItem();
+    if (next() == quote) {
+        return readQuoted();
+    }
+    std::string text;
+    while (next() != endOfFile && next() != comma && next() != cr) {
+        text += static_cast<char>(in_.get());
+    }
+    if (next() == comma) {
+        in_.get();
+    } else if (next() == cr) {
+        endLine();
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+}  // namespace volmark

@@ -1,0 +1,61 @@
+#pragma once
+// The reader of the settings files' text items. A file is a stream of bytes
+// read item after item; line ends count only as item ends, so items may stand
+// on one line or be spread over several.
+//
+// Before every item, spaces are skipped. When the file ends there, before the
+// first character of an item that is still needed, the program stops with
+// "Input past end of file". An item that the end of the file cuts short is
+// taken as it stands, so a file whose last line has no line end still reads.
+// Nothing after the last item that is asked for is ever consumed.
+
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace volmark {
+
+namespace message {
+// A numeric item whose text is no number at all ("abc", "1x2", or nothing).
+constexpr std::string_view badSettingsNumber = "Bad number in settings file";
+}  // namespace message
+
+// The value of a numeric item's text: an optional sign, decimal digits and an
+// optional fraction after a point (at least one digit in all), rounded to the
+// nearest integer with ties to even. Magnitudes beyond any setting's range
+// come back as +-numberLimit, so they are still seen to overflow. nullopt when
+// the text is not such a number (exponents and radix prefixes are not taken:
+// the game never writes them).
+constexpr int64_t numberLimit = int64_t{1} << 40;
+std::optional<int64_t> numberValue(std::string_view text);
+
+class ItemReader {
+public:
+    explicit ItemReader(std::istream& in) : in_(in) {}
+
+    // A numeric item for a 16-bit setting; stops with "Overflow" outside
+    // -32768 to 32767.
+    int16_t readInt16();
+    // A numeric item for the 32-bit delay scale; stops with "Overflow"
+    // outside its range.
+    int32_t readInt32();
+    // A string item: up to the next comma or line end with trailing spaces
+    // removed, or, when it begins with a double quote, everything up to the
+    // closing quote (commas included).
+    std::string readString();
+
+private:
+    int64_t readNumber();
+    std::string readQuoted();
+    void skipSpaces();
+    void startItem();  // skips spaces; stops when the file has ended
+    void endLine();    // consumes a CR and the LF directly after it
+    bool endsItemAfterSpaces();
+    int next() { return in_.peek(); }
+
+    std::istream& in_;
+};
+
+}  // namespace volmark
