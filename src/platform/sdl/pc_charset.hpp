@@ -1,0 +1,25 @@
+#pragma once
+// The PC character set (code page 437) and Unicode: typed text arrives from
+// SDL as UTF-8 and must become the bytes the game knows; console lines leave
+// as PC bytes and must become UTF-8 for the terminal.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace volmark {
+
+// The PC code (32 to 255) of a Unicode character; nothing when the PC
+// character set has no such character.
+std::optional<uint8_t> pcCodeFor(char32_t character);
+
+// Typed UTF-8 text as PC bytes; characters without a PC code are dropped,
+// and so are malformed sequences.
+std::string pcBytesFromUtf8(std::string_view utf8);
+
+// PC bytes as UTF-8 for a terminal. Codes 32 to 255 keep their PC glyphs
+// (blocks, box lines, accented letters); control codes become '?'.
+std::string utf8FromPcBytes(std::string_view bytes);
+
+}  // namespace volmark

@@ -1,0 +1,416 @@
+#include "platform/sdl/sdl_platform.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+#include <thread>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+#include "platform/sdl/display_colours.hpp"
+#include "platform/sdl/key_map.hpp"
+#include "platform/sdl/pc_charset.hpp"
+
+namespace volmark {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits sleep in slices of at most this length, so events keep flowing and
+// presentation stays on time however long the wait.
+constexpr auto sleepSlice = 1ms;
+// Waiting for a key needs no such precision; a longer slice keeps an idle
+// "Hit any key" screen near zero processor use and still answers at once.
+constexpr auto keyWaitSlice = 5ms;
+// The last stretch of a wait is spent spinning instead of sleeping: a sleep
+// may end some tens of microseconds late, a spin on the clock does not.
+constexpr auto spinWindow = 100us;
+// Polling loops that find nothing new this many times in a row, with no wait
+// and no page shown in between, sleep one slice per further poll: a player
+// idling in a menu then costs almost no processor time, and a key still
+// answers within a millisecond.
+constexpr int idlePollLimit = 64;
+// A year: longer than any wait the game asks for.
+constexpr int64_t longestWaitMicroseconds = 365LL * 24 * 3600 * 1'000'000;
+// The BIOS keeps fifteen typed keys; so does this queue, dropping the rest.
+constexpr std::size_t typedQueueLimit = 15;
+// The colour of text written over the picture: bright white by default.
+constexpr uint8_t pictureTextColour = 15;
+
+constexpr SDL_Keymod lockKeys = static_cast<SDL_Keymod>(KMOD_CAPS | KMOD_NUM | KMOD_SCROLL);
+
+std::array<uint32_t, 256> defaultColours() {
+    std::array<uint32_t, 256> colours{};
+    const auto& palette = defaultPalette();
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        colours[i] = rgb888(palette[i].red, palette[i].green, palette[i].blue);
+    }
+    return colours;
+}
+
+bool isInputEvent(uint32_t type) {
+    return type == SDL_KEYDOWN || type == SDL_KEYUP || type == SDL_TEXTINPUT || type == SDL_QUIT;
+}
+
+}  // namespace
+
+SdlPlatform::SdlPlatform() {
+#ifdef __linux__
+    // Sleeps end within a few microseconds of their time instead of the
+    // default 50 us slack, so a wait needs to spin only briefly at its end.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
+    // No window framebuffer through a hidden renderer, no smoothing of the
+    // scaled picture, and presentation never waits for the display.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
+    }
+    try {
+        presenter_ = std::make_unique<ScreenPresenter>();
+    } catch (...) {
+        SDL_Quit();
+        throw;
+    }
+    // SDL starts with text input on; it goes on only while the key table is
+    // off and typed characters are asked for (readTypedKey, releaseKeys).
+    SDL_StopTextInput();
+    colours_ = defaultColours();
+    refresh_ = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(presenter_->refreshSeconds()));
+    present();  // the window opens on the (empty) text console
+}
+
+SdlPlatform::~SdlPlatform() {
+    presenter_.reset();
+    SDL_Quit();
+}
+
+// Display.
+
+void SdlPlatform::setGraphicsMode() {
+    graphics_ = true;
+    display_.fill(0);
+    colours_ = defaultColours();
+    pictureRow_ = 0;
+    dirty_ = true;
+}
+
+void SdlPlatform::setTextMode() {
+    graphics_ = false;
+    console_.clear();
+    dirty_ = true;
+}
+
+void SdlPlatform::showPage(const uint8_t* pixels) {
+    std::memcpy(display_.data(), pixels, display_.size());
+    dirty_ = true;
+    idlePolls_ = 0;
+}
+
+void SdlPlatform::setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+    colours_[index] = rgb888(red, green, blue);
+    dirty_ = true;
+}
+
+void SdlPlatform::clearTextConsole() {
+    console_.clear();
+    pictureRow_ = 0;
+    dirty_ = true;
+}
+
+void SdlPlatform::printLine(std::string_view bytes, ConsoleStream stream) {
+    std::FILE* mirror = stream == ConsoleStream::err ? stderr : stdout;
+    std::string text = utf8FromPcBytes(bytes);
+    text += '\n';
+    std::fputs(text.c_str(), mirror);
+    std::fflush(mirror);
+    if (graphics_) {
+        // As the BIOS writes text in the 256-colour mode: over the picture,
+        // in 8x8 cells, 40 to a row.
+        auto write = [this](int row, std::string_view chunk) {
+            drawPictureTextRow(display_.data(), row, chunk, pictureTextColour);
+        };
+        auto scroll = [this] { scrollPictureText(display_.data()); };
+        printWrapped(bytes, pictureTextColumns, consoleRows, pictureRow_, write, scroll);
+    } else {
+        console_.printLine(bytes);
+    }
+    dirty_ = true;
+}
+
+// Keyboard.
+
+void SdlPlatform::captureKeys(KeySink sink) {
+    savedLocks_ = static_cast<SDL_Keymod>(SDL_GetModState() & lockKeys);
+    SDL_StopTextInput();
+    held_.reset();
+    sink_ = sink;
+}
+
+void SdlPlatform::releaseKeys() {
+    sink_ = nullptr;
+    held_.reset();
+    // The lock keys as they were when the table went on; Shift, Ctrl and Alt
+    // count as released, whatever happened meanwhile.
+    SDL_SetModState(savedLocks_);
+    // Nothing typed while the table was on may reach the typed input.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    typed_.clear();
+    SDL_StartTextInput();
+}
+
+void SdlPlatform::pollEvents() { noteIdle(pump(unlimited)); }
+
+std::string SdlPlatform::readTypedKey() {
+    if (sink_ == nullptr && !SDL_IsTextInputActive()) {
+        SDL_StartTextInput();
+    }
+    bool found = pump(unlimited);
+    if (sink_ != nullptr || typed_.empty()) {
+        noteIdle(found);
+        return {};
+    }
+    std::string key = std::move(typed_.front());
+    typed_.pop_front();
+    idlePolls_ = 0;
+    return key;
+}
+
+// Clock.
+
+double SdlPlatform::secondsSinceMidnight() {
+    auto now = std::chrono::system_clock::now();
+    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    auto fraction = now - std::chrono::system_clock::from_time_t(seconds);
+    auto hundredths = std::chrono::duration_cast<std::chrono::milliseconds>(fraction).count() / 10;
+    hundredths = std::clamp<long long>(hundredths, 0, 99);
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+           static_cast<double>(hundredths) / 100.0;
+}
+
+void SdlPlatform::waitMicroseconds(int64_t microseconds) {
+    idlePolls_ = 0;
+    // The longest pause the game can ask for is some 81 days; the clamp only
+    // keeps the deadline arithmetic from overflowing for absurd requests.
+    microseconds = std::clamp<int64_t>(microseconds, 0, longestWaitMicroseconds);
+    const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(microseconds);
+    for (;;) {
+        Clock::time_point now = Clock::now();
+        if (now >= deadline) {
+            break;
+        }
+        pump(deadline - now);
+        now = Clock::now();
+        Clock::duration rest = deadline - now;
+        if (rest <= spinWindow) {
+            // A plain spin: yielding here would hand the processor to any
+            // other runnable program for a whole time slice.
+            while (Clock::now() < deadline) {
+            }
+            break;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(rest - spinWindow, sleepSlice));
+    }
+    // Key events that came during the last stretch reach the table too;
+    // presenting now would only make the wait late.
+    pump(Clock::duration::zero());
+}
+
+void SdlPlatform::waitForKeyPress(double seconds) {
+    idlePolls_ = 0;
+    // Presses that happened before the wait do not end it.
+    pump(unlimited, true);
+    pressSeen_ = false;
+    const bool endless = seconds < 0;
+    const double limited = std::min(endless ? 0.0 : seconds, longestWaitMicroseconds / 1e6);
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(limited));
+    // Closing the window ends the wait like a key would; the caller then ends
+    // the program with its own status (1 after a fatal error, 0 after the
+    // credits), and a later pump would end it with 0.
+    while (!pressSeen_ && !quitRequested_) {
+        Clock::time_point now = Clock::now();
+        if (!endless && now >= deadline) {
+            break;
+        }
+        Clock::duration slice = endless ? Clock::duration(keyWaitSlice)
+                                        : std::min<Clock::duration>(deadline - now, keyWaitSlice);
+        std::this_thread::sleep_for(slice);
+        pump(unlimited, true);
+    }
+}
+
+// Testing and benchmarking.
+
+void SdlPlatform::presentNow() { present(); }
+
+// Event pump.
+
+bool SdlPlatform::pump(Clock::duration presentBudget, bool quitEndsWait) {
+    bool found = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        found = handleEvent(event) || found;
+    }
+    if (quitRequested_ && !quitEndsWait) {
+        throw ProgramExit{0};
+    }
+    presentIfDue(presentBudget);
+    return found;
+}
+
+bool SdlPlatform::handleEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            quitRequested_ = true;
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            handleKey(event.key);
+            break;
+        case SDL_TEXTINPUT:
+            if (sink_ == nullptr) {
+                for (char byte : pcBytesFromUtf8(event.text.text)) {
+                    queueTyped(std::string(1, byte));
+                }
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                releaseHeldKeys();
+            }
+            // Exposed, resized, restored: the window needs drawing again.
+            dirty_ = true;
+            break;
+        default:
+            break;
+    }
+    return isInputEvent(event.type);
+}
+
+void SdlPlatform::handleKey(const SDL_KeyboardEvent& key) {
+    const SDL_Scancode scancode = key.keysym.scancode;
+    const bool press = key.type == SDL_KEYDOWN;
+    if (press && key.repeat == 0) {
+        pressSeen_ = true;
+    }
+    const bool altEnter = press && scancode == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT);
+    if (altEnter && key.repeat == 0) {
+        presenter_->toggleFullscreen();
+        dirty_ = true;
+    }
+    if (sink_ != nullptr) {
+        // Auto-repeat comes as further presses: the table just writes 1 again.
+        deliver(scancode, press);
+    } else if (press && !altEnter) {
+        queueTypedPress(scancode);
+    }
+}
+
+void SdlPlatform::deliver(SDL_Scancode scancode, bool press) {
+    auto key = set1KeyFor(scancode);
+    if (!key) {
+        return;
+    }
+    held_.set(static_cast<std::size_t>(scancode), press);
+    if (key->prefixed) {
+        sink_(set1Prefix);
+    }
+    sink_(press ? key->code : static_cast<uint8_t>(key->code | set1ReleaseBit));
+}
+
+void SdlPlatform::releaseHeldKeys() {
+    if (sink_ == nullptr) {
+        return;
+    }
+    // A key held while the window loses the keyboard would otherwise stay
+    // down in the table for good.
+    for (std::size_t scancode = 0; scancode < held_.size(); ++scancode) {
+        if (held_.test(scancode)) {
+            deliver(static_cast<SDL_Scancode>(scancode), false);
+        }
+    }
+}
+
+void SdlPlatform::queueTyped(std::string key) {
+    if (typed_.size() < typedQueueLimit) {
+        typed_.push_back(std::move(key));
+    }
+}
+
+void SdlPlatform::queueTypedPress(SDL_Scancode scancode) {
+    const bool numLock = (SDL_GetModState() & KMOD_NUM) != 0;
+    switch (typedKindFor(scancode, numLock)) {
+        case TypedKind::control:
+            queueTyped(std::string(1, static_cast<char>(controlByteFor(scancode))));
+            break;
+        case TypedKind::extended:
+            queueTyped(std::string{'\0', static_cast<char>(set1KeyFor(scancode)->code)});
+            break;
+        case TypedKind::text:  // arrives as SDL_TEXTINPUT
+        case TypedKind::none:
+            break;
+    }
+}
+
+// Presentation.
+
+void SdlPlatform::presentIfDue(Clock::duration budget) {
+    if (!dirty_) {
+        return;
+    }
+    const Clock::duration since = Clock::now() - lastPresent_;
+    if (since < refresh_) {
+        return;
+    }
+    // Inside a wait whose rest is not comfortably longer than a presentation
+    // (which varies with the load of the machine and the display server),
+    // presenting could make the wait late: put it off, but never by more
+    // than a whole refresh.
+    if (budget != unlimited && 2 * presentCost_ > budget && since < 2 * refresh_) {
+        return;
+    }
+    present();
+}
+
+void SdlPlatform::present() {
+    const Clock::time_point start = Clock::now();
+    if (graphics_) {
+        presenter_->presentPicture(display_.data(), colours_);
+    } else {
+        presenter_->presentConsole(console_);
+    }
+    dirty_ = false;
+    lastPresent_ = start;
+    // A slowly decaying maximum: one slow presentation is remembered for a
+    // while, so waits plan for it.
+    const Clock::duration cost = Clock::now() - start;
+    presentCost_ = std::max(cost, presentCost_ - presentCost_ / 8);
+}
+
+void SdlPlatform::noteIdle(bool foundSomething) {
+    if (foundSomething) {
+        idlePolls_ = 0;
+        return;
+    }
+    if (idlePolls_ < idlePollLimit) {
+        ++idlePolls_;
+        return;
+    }
+    std::this_thread::sleep_for(sleepSlice);
+}
+
+}  // namespace volmark

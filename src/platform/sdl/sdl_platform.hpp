@@ -1,0 +1,110 @@
+#pragma once
+// The real backend: an SDL2 window for the picture and the text console, the
+// keyboard as set-1 bytes and typed characters, and a clock that sleeps.
+//
+// Showing a page only copies it; the picture is converted and presented from
+// the event pump, when it changed and at most once per display refresh, so
+// the game's pace never waits for the display. Every call that pumps events
+// (pollEvents, readTypedKey, waitMicroseconds, waitForKeyPress) may present;
+// inside a wait only when the presentation fits in the time left.
+//
+// Waits sleep to a deadline in slices of at most 1 ms, pumping between
+// slices, and spin only through the last 100 us. Polling loops that find no
+// key or text event 64 times in a row, with no wait and no page shown in
+// between, sleep 1 ms in each further poll until something arrives.
+//
+// Closing the window ends the program with status 0 at the next pump; during
+// waitForKeyPress it only ends the wait, so the caller (the fatal stop, the
+// credits) ends the program with its own status.
+
+#include <SDL2/SDL.h>
+
+#include <array>
+#include <bitset>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "platform/platform.hpp"
+#include "platform/sdl/screen_presenter.hpp"
+#include "platform/sdl/text_console.hpp"
+
+namespace volmark {
+
+class SdlPlatform : public Platform {
+public:
+    // Starts SDL's video and opens the window on the text console; throws
+    // std::runtime_error with SDL's reason when that fails.
+    SdlPlatform();
+    ~SdlPlatform() override;
+    SdlPlatform(const SdlPlatform&) = delete;
+    SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+    void setGraphicsMode() override;
+    void setTextMode() override;
+    void showPage(const uint8_t* pixels) override;
+    void setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) override;
+    void clearTextConsole() override;
+    void printLine(std::string_view bytes, ConsoleStream stream) override;
+
+    void captureKeys(KeySink sink) override;
+    void releaseKeys() override;
+    void pollEvents() override;
+    std::string readTypedKey() override;
+
+    double secondsSinceMidnight() override;
+    void waitMicroseconds(int64_t microseconds) override;
+    void waitForKeyPress(double seconds) override;
+
+    // For tests and benchmarks: present now, whatever is due, and look at
+    // what the backend holds.
+    void presentNow();
+    bool graphicsMode() const { return graphics_; }
+    const uint8_t* displayMemory() const { return display_.data(); }
+    uint32_t displayColour(uint8_t index) const { return colours_[index]; }
+    const TextConsole& textConsole() const { return console_; }
+    ScreenPresenter& presenter() { return *presenter_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    static constexpr Clock::duration unlimited = Clock::duration::max();
+
+    // Handles every pending event and presents when due, if a presentation
+    // fits in the budget; returns whether any key or text arrived. Window
+    // close ends the program (ProgramExit{0}) unless quitEndsWait is set, in
+    // which case it is only remembered.
+    bool pump(Clock::duration presentBudget, bool quitEndsWait = false);
+    bool handleEvent(const SDL_Event& event);
+    void handleKey(const SDL_KeyboardEvent& key);
+    void deliver(SDL_Scancode scancode, bool press);
+    void releaseHeldKeys();
+    void queueTyped(std::string key);
+    void queueTypedPress(SDL_Scancode scancode);
+    void presentIfDue(Clock::duration budget);
+    void present();
+    void noteIdle(bool foundSomething);
+
+    std::unique_ptr<ScreenPresenter> presenter_;
+    std::array<uint8_t, 64000> display_{};
+    std::array<uint32_t, 256> colours_{};
+    TextConsole console_;
+    int pictureRow_ = 0;  // text cursor row while in graphics mode
+    bool graphics_ = false;
+    bool dirty_ = true;
+    Clock::time_point lastPresent_{};
+    Clock::duration refresh_{};
+    Clock::duration presentCost_{};
+
+    KeySink sink_ = nullptr;
+    std::bitset<SDL_NUM_SCANCODES> held_;  // keys whose press reached the sink
+    SDL_Keymod savedLocks_ = KMOD_NONE;
+    std::deque<std::string> typed_;
+    bool pressSeen_ = false;
+    bool quitRequested_ = false;
+    int idlePolls_ = 0;
+};
+
+}  // namespace volmark
