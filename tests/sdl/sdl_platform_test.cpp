@@ -1,0 +1,325 @@
+// SdlPlatform under SDL's dummy video driver: no display, but a real window,
+// renderer, textures and event queue. Events are pushed into SDL's queue as
+// the X server would deliver them.
+
+#include "platform/sdl/sdl_platform.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "platform/font.hpp"
+#include "platform/sdl/display_colours.hpp"
+
+namespace volmark {
+namespace {
+
+std::vector<uint8_t> received;
+void recordByte(uint8_t byte) { received.push_back(byte); }
+
+void pushKey(SDL_Scancode scancode, bool press, bool repeat = false) {
+    SDL_Event event{};
+    event.type = press ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = press ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat ? 1 : 0;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void pushText(const char* utf8) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    SDL_strlcpy(event.text.text, utf8, sizeof(event.text.text));
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void pushWindowEvent(uint8_t what) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = what;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void pushQuit() {
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+class SdlPlatformTest : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        received.clear();
+        backend = std::make_unique<SdlPlatform>();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0) << SDL_GetError();
+    }
+    void TearDown() override { backend.reset(); }
+
+    // The presented colour at the centre of picture pixel (x, y) of a
+    // width-wide image (320 for the picture, 640 for the console).
+    uint32_t presentedAt(int x, int y, int width = 320) {
+        int outWidth = 0, outHeight = 0;
+        std::vector<uint32_t> shown = backend->presenter().readPresented(outWidth, outHeight);
+        EXPECT_FALSE(shown.empty());
+        if (shown.empty()) return 0xDEADBEEF;
+        SDL_Rect r = fourByThreeRect(outWidth, outHeight);
+        int sx = r.x + (2 * x + 1) * r.w / (2 * width);
+        int sy = r.y + (2 * y + 1) * r.h / 400;
+        return shown[static_cast<std::size_t>(sy * outWidth + sx)] & 0xFFFFFF;
+    }
+
+    std::unique_ptr<SdlPlatform> backend;
+};
+
+TEST_F(SdlPlatformTest, StartsOnAnEmptyTextConsole) {
+    EXPECT_FALSE(backend->graphicsMode());
+    backend->presentNow();
+    EXPECT_EQ(presentedAt(0, 0, 640), 0u);
+    EXPECT_EQ(presentedAt(639, 199, 640), 0u);
+}
+
+TEST_F(SdlPlatformTest, GraphicsModeClearsThePictureAndSetsTheDefaultColours) {
+    std::vector<uint8_t> page(64000, 77);
+    backend->showPage(page.data());
+    backend->setPaletteEntry(15, 1, 2, 3);
+    backend->setGraphicsMode();
+    EXPECT_TRUE(backend->graphicsMode());
+    for (int i = 0; i < 64000; ++i) {
+        ASSERT_EQ(backend->displayMemory()[i], 0) << i;
+    }
+    EXPECT_EQ(backend->displayColour(15), 0xFFFFFFu);
+    EXPECT_EQ(backend->displayColour(7), 0xAAAAAAu);
+    backend->presentNow();
+    EXPECT_EQ(presentedAt(160, 100), 0u);
+}
+
+TEST_F(SdlPlatformTest, ShownPageIsPresentedThroughThePalette) {
+    backend->setGraphicsMode();
+    std::vector<uint8_t> page(64000, 0);
+    page[0] = 5;                      // top-left corner
+    page[199 * 320 + 319] = 6;        // bottom-right corner
+    page[100 * 320 + 160] = 7;
+    backend->setPaletteEntry(5, 63, 32, 1);
+    backend->setPaletteEntry(6, 0, 63, 0);
+    backend->setPaletteEntry(7, 10, 20, 30);
+    backend->showPage(page.data());
+    page[0] = 9;  // the backend holds its own copy
+    EXPECT_EQ(backend->displayMemory()[0], 5);
+    backend->presentNow();
+    EXPECT_EQ(presentedAt(0, 0), 0xFF8204u);
+    EXPECT_EQ(presentedAt(319, 199), 0x00FF00u);
+    EXPECT_EQ(presentedAt(160, 100), rgb888(10, 20, 30));
+    EXPECT_EQ(presentedAt(161, 100), 0u);
+
+    // A palette change recolours what is shown at the next presentation,
+    // without touching the display memory.
+    backend->setPaletteEntry(5, 0, 0, 63);
+    backend->presentNow();
+    EXPECT_EQ(presentedAt(0, 0), 0x0000FFu);
+    EXPECT_EQ(backend->displayMemory()[0], 5);
+}
+
+TEST_F(SdlPlatformTest, PrintLineWritesTheConsoleAndMirrorsItAsUtf8) {
+    testing::internal::CaptureStdout();
+    backend->printLine("Credits: \xDB\xDC\xDF", ConsoleStream::out);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Credits: \xE2\x96\x88\xE2\x96\x84\xE2\x96\x80\n");
+    testing::internal::CaptureStderr();
+    backend->printLine("File not found", ConsoleStream::err);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "File not found\n");
+
+    EXPECT_EQ(backend->textConsole().cell(0, 0), 'C');
+    EXPECT_EQ(backend->textConsole().cell(1, 0), 'F');
+    backend->presentNow();
+    // Some dot of the 'C' in the first cell shows in light grey.
+    const Glyph& c = fontGlyph('C');
+    bool sawInk = false;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            uint32_t want = (c[static_cast<std::size_t>(y)] & (0x80 >> x)) ? 0xAAAAAAu : 0u;
+            EXPECT_EQ(presentedAt(x, y, 640), want) << x << "," << y;
+            sawInk = sawInk || want != 0;
+        }
+    }
+    EXPECT_TRUE(sawInk);
+
+    backend->clearTextConsole();
+    EXPECT_EQ(backend->textConsole().cell(0, 0), ' ');
+    EXPECT_EQ(backend->textConsole().cursorRow(), 0);
+}
+
+TEST_F(SdlPlatformTest, PrintLineInGraphicsModeWritesOverThePicture) {
+    backend->setGraphicsMode();
+    std::vector<uint8_t> page(64000, 3);
+    backend->showPage(page.data());
+    testing::internal::CaptureStderr();
+    backend->printLine("Hi", ConsoleStream::err);
+    backend->printLine("Ok", ConsoleStream::err);
+    testing::internal::GetCapturedStderr();
+    const uint8_t* shown = backend->displayMemory();
+    const Glyph& h = fontGlyph('H');
+    const Glyph& o = fontGlyph('O');
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            uint8_t wantH = (h[static_cast<std::size_t>(y)] & (0x80 >> x)) ? 15 : 0;
+            uint8_t wantO = (o[static_cast<std::size_t>(y)] & (0x80 >> x)) ? 15 : 0;
+            EXPECT_EQ(shown[y * 320 + x], wantH);
+            EXPECT_EQ(shown[(8 + y) * 320 + x], wantO);
+        }
+    }
+    EXPECT_EQ(shown[16 * 320], 3);  // below the two lines the picture stays
+    EXPECT_EQ(shown[20], 3);        // and beside them
+}
+
+TEST_F(SdlPlatformTest, CapturedKeysReachTheSinkAsSet1Bytes) {
+    backend->captureKeys(&recordByte);
+    pushKey(SDL_SCANCODE_SPACE, true);
+    pushKey(SDL_SCANCODE_SPACE, true, true);  // auto-repeat: pressed again
+    pushKey(SDL_SCANCODE_SPACE, false);
+    pushKey(SDL_SCANCODE_UP, true);
+    pushKey(SDL_SCANCODE_UP, false);
+    pushKey(SDL_SCANCODE_KP_8, true);
+    pushKey(SDL_SCANCODE_KP_8, false);
+    pushKey(SDL_SCANCODE_MUTE, true);  // no PC key: nothing
+    backend->pollEvents();
+    EXPECT_EQ(received, (std::vector<uint8_t>{57, 57, 185, 224, 72, 224, 200, 72, 200}));
+}
+
+TEST_F(SdlPlatformTest, FocusLossReleasesEveryHeldKey) {
+    backend->captureKeys(&recordByte);
+    pushKey(SDL_SCANCODE_SPACE, true);
+    pushKey(SDL_SCANCODE_LEFT, true);
+    pushKey(SDL_SCANCODE_A, true);
+    pushKey(SDL_SCANCODE_A, false);
+    backend->pollEvents();
+    received.clear();
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    backend->pollEvents();
+    EXPECT_EQ(received, (std::vector<uint8_t>{185, 224, 203}));
+    received.clear();
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    backend->pollEvents();
+    EXPECT_TRUE(received.empty());
+}
+
+TEST_F(SdlPlatformTest, TypedKeysArriveOnlyWhileTheTableIsOff) {
+    EXPECT_EQ(backend->readTypedKey(), "");  // switches text input on
+    pushText("a\xC3\xA9\xE2\x82\xAC");        // a, é, and a euro sign the PC lacks
+    pushKey(SDL_SCANCODE_BACKSPACE, true);
+    pushKey(SDL_SCANCODE_RETURN, true);
+    pushKey(SDL_SCANCODE_ESCAPE, true);
+    pushKey(SDL_SCANCODE_TAB, true);
+    pushKey(SDL_SCANCODE_LEFT, true);
+    pushKey(SDL_SCANCODE_F1, true);
+    pushKey(SDL_SCANCODE_LSHIFT, true);  // nothing
+    pushKey(SDL_SCANCODE_LEFT, false);   // releases type nothing
+    const std::vector<std::string> expected = {"a",    "\x82", "\x08",           "\x0d",
+                                               "\x1b", "\x09", std::string("\0K", 2),
+                                               std::string("\0;", 2)};
+    for (const std::string& key : expected) {
+        EXPECT_EQ(backend->readTypedKey(), key);
+    }
+    EXPECT_EQ(backend->readTypedKey(), "");
+    EXPECT_TRUE(received.empty());
+}
+
+TEST_F(SdlPlatformTest, NothingTypedWhileCapturedIsDeliveredAfterwards) {
+    backend->readTypedKey();
+    pushText("x");  // typed before the table went on, never read
+    backend->captureKeys(&recordByte);
+    EXPECT_EQ(backend->readTypedKey(), "");  // the table is on: no typed input
+    pushKey(SDL_SCANCODE_B, true);
+    pushText("b");
+    pushKey(SDL_SCANCODE_BACKSPACE, true);
+    backend->releaseKeys();
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(backend->readTypedKey(), "");
+    }
+    pushText("c");
+    EXPECT_EQ(backend->readTypedKey(), "c");
+}
+
+TEST_F(SdlPlatformTest, ReleasingKeysRestoresTheLocksAndReleasesModifiers) {
+    SDL_SetModState(static_cast<SDL_Keymod>(KMOD_NUM | KMOD_LSHIFT));
+    backend->captureKeys(&recordByte);
+    SDL_SetModState(static_cast<SDL_Keymod>(KMOD_CAPS | KMOD_SCROLL | KMOD_LCTRL | KMOD_RALT));
+    backend->releaseKeys();
+    EXPECT_EQ(SDL_GetModState(), KMOD_NUM);
+}
+
+TEST_F(SdlPlatformTest, WindowCloseEndsTheProgramWithStatusZero) {
+    pushQuit();
+    try {
+        backend->pollEvents();
+        FAIL() << "window close did not end the program";
+    } catch (const ProgramExit& exit) {
+        EXPECT_EQ(exit.status, 0);
+    }
+}
+
+TEST_F(SdlPlatformTest, WindowCloseEndsAKeyWaitAndTheNextPumpEndsTheProgram) {
+    // The caller of the wait (the fatal stop) ends the program with its own
+    // status; only a later pump ends it with 0.
+    pushQuit();
+    backend->waitForKeyPress(-1.0);
+    EXPECT_THROW(backend->readTypedKey(), ProgramExit);
+}
+
+// Pushes the given event from SDL's timer thread.
+struct TimedEvent {
+    SDL_Event event{};
+    std::atomic<bool> fired{false};
+};
+
+uint32_t pushLater(uint32_t, void* data) {
+    auto* timed = static_cast<TimedEvent*>(data);
+    timed->fired = true;
+    SDL_PushEvent(&timed->event);
+    return 0;
+}
+
+TEST_F(SdlPlatformTest, OnlyAPressDuringTheWaitEndsIt) {
+    pushKey(SDL_SCANCODE_A, true);  // pressed before the wait: does not count
+    TimedEvent release;
+    release.event.type = SDL_KEYUP;
+    release.event.key.keysym.scancode = SDL_SCANCODE_A;
+    TimedEvent press;
+    press.event.type = SDL_KEYDOWN;
+    press.event.key.keysym.scancode = SDL_SCANCODE_B;
+    SDL_TimerID first = SDL_AddTimer(20, pushLater, &release);
+    SDL_TimerID second = SDL_AddTimer(60, pushLater, &press);
+    backend->waitForKeyPress(-1.0);
+    EXPECT_TRUE(release.fired);
+    EXPECT_TRUE(press.fired);  // the wait lasted until the press
+    SDL_RemoveTimer(first);
+    SDL_RemoveTimer(second);
+}
+
+TEST_F(SdlPlatformTest, KeysPressedDuringAWaitReachTheTable) {
+    backend->captureKeys(&recordByte);
+    TimedEvent press;
+    press.event.type = SDL_KEYDOWN;
+    press.event.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    SDL_TimerID timer = SDL_AddTimer(5, pushLater, &press);
+    backend->waitMicroseconds(200'000);
+    SDL_RemoveTimer(timer);
+    ASSERT_TRUE(press.fired);
+    EXPECT_EQ(received, (std::vector<uint8_t>{1}));
+}
+
+TEST_F(SdlPlatformTest, ClockGivesSecondsSinceMidnightInHundredths) {
+    double seconds = backend->secondsSinceMidnight();
+    EXPECT_GE(seconds, 0.0);
+    EXPECT_LT(seconds, 86400.0);
+    double hundredths = seconds * 100.0;
+    EXPECT_NEAR(hundredths, std::round(hundredths), 1e-6);
+}
+
+}  // namespace
+}  // namespace volmark
