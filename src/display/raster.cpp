@@ -41,6 +41,15 @@ bool clipSprite(int x, int y, const SpriteImage& image, SpriteClip& clip) {
     return true;
 }
 
+// One row of an image onto the page. Written as a select rather than a
+// branch, on pointers that do not alias, so the compiler can vectorise it.
+template <typename Write>
+void drawRow(uint8_t* __restrict to, const uint8_t* __restrict from, int columns, Write write) {
+    for (int c = 0; c < columns; ++c) {
+        to[c] = from[c] != 0 ? write(from[c]) : to[c];
+    }
+}
+
 // Copies the visible part row by row; `write` decides what a non-zero image
 // byte puts on the page.
 template <typename Write>
@@ -54,12 +63,7 @@ void drawClipped(Page& page, const SpriteImage& image, const SpriteClip& clip, W
             break;
         }
         int columns = static_cast<int>(std::min<std::size_t>(clip.columns, available - start));
-        const uint8_t* from = source + start;
-        for (int c = 0; c < columns; ++c) {
-            if (from[c] != 0) {
-                row[c] = write(from[c]);
-            }
-        }
+        drawRow(row, source + start, columns, write);
     }
 }
 
@@ -99,6 +103,11 @@ void fillBox(Page& page, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t
     std::size_t width = static_cast<std::size_t>(right - left + 1);
     uint8_t value = low8(colour);
     uint8_t* row = page.data() + top * pageWidth + left;
+    if (width == pageWidth) {
+        // Full-width rows follow each other directly: one block.
+        std::memset(row, value, width * static_cast<std::size_t>(bottom - top + 1));
+        return;
+    }
     for (int y = top; y <= bottom; ++y, row += pageWidth) {
         std::memset(row, value, width);
     }
