@@ -17,11 +17,6 @@
 
 namespace volmark {
 
-namespace message {
-// A numeric item whose text is no number at all ("abc", "1x2", or nothing).
-constexpr std::string_view badSettingsNumber = "Bad number in settings file";
-}  // namespace message
-
 // The value of a numeric item's text: an optional sign, decimal digits and an
 // optional fraction after a point (at least one digit in all), rounded to the
 // nearest integer with ties to even. Magnitudes beyond any setting's range

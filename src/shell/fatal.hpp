@@ -14,6 +14,8 @@ constexpr std::string_view pastEnd = "Input past end of file";
 constexpr std::string_view overflow = "Overflow";
 constexpr std::string_view diskFull = "Disk full";
 constexpr std::string_view subscript = "Subscript out of range";
+// A numeric settings item whose text is no number at all ("abc", "1x2", or nothing).
+constexpr std::string_view badSettingsNumber = "Bad number in settings file";
 }  // namespace message
 
 // Switches the key table off, shows the message and "Hit any key to return to
