@@ -29,6 +29,7 @@ test: build
 bench: build
 	$(BUILD)/volmark_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
 	  --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json
+	cmake -DRESULTS=$(BUILD)/bench.json -P scripts/bench_ratios.cmake
 
 clean:
 	rm -rf $(BUILD)
