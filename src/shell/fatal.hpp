@@ -16,6 +16,10 @@ constexpr std::string_view diskFull = "Disk full";
 constexpr std::string_view subscript = "Subscript out of range";
 // A numeric settings item whose text is no number at all ("abc", "1x2", or nothing).
 constexpr std::string_view badSettingsNumber = "Bad number in settings file";
+// An image file whose sizes cannot describe images inside its bank.
+constexpr std::string_view badImageFile = "Bad image file";
+// A tile file setting that names anything but a file of the data directory.
+constexpr std::string_view badTileFileName = "Bad tile file name";
 }  // namespace message
 
 // Switches the key table off, shows the message and "Hit any key to return to

@@ -1,0 +1,133 @@
+#include "battle/sprite_banks.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "settings/data_files.hpp"
+#include "shell/fatal.hpp"
+#include "shell/state.hpp"
+
+namespace volmark {
+
+namespace {
+
+constexpr std::size_t headerBytes = 7;
+
+// Stores the data bytes into the bank as little-endian words, whatever the
+// machine's byte order.
+void storeBytes(const std::vector<char>& bytes, SpriteBank& bank) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        auto byte = static_cast<unsigned>(static_cast<uint8_t>(bytes[i]));
+        auto word = static_cast<unsigned>(static_cast<uint16_t>(bank[i / 2]));
+        word |= i % 2 == 0 ? byte : byte << 8;
+        bank[i / 2] = static_cast<int16_t>(static_cast<uint16_t>(word));
+    }
+}
+
+// The size in bytes of the image whose first word is at 1-based position p,
+// padded to whole words. Widths and heights come from signed words; a
+// negative one, or an image larger than 16 bits can count, would make the
+// walk stand still or run backwards, so such a file is refused.
+int32_t imageBytes(const SpriteBank& bank, int32_t p) {
+    int32_t width = bank[static_cast<std::size_t>(p) - 1] / 8;
+    int32_t height = bank[static_cast<std::size_t>(p)];
+    if (width < 0 || height < 0) {
+        fatalStop(message::badImageFile);
+    }
+    int32_t size = height * width + 4;
+    if (size > 32767) {
+        fatalStop(message::badImageFile);
+    }
+    return size % 2 == 0 ? size : size + 1;
+}
+
+// A tile file is named by a settings file, so it may only be a bare name in
+// the data directory: no directory part, no drive, no parent.
+bool isBareFileName(const std::string& name) {
+    if (name == "." || name == "..") {
+        return false;
+    }
+    return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string::npos;
+}
+
+void loadIndexedBank(const std::string& file, SpriteBank& bank, FrameIndex& index) {
+    loadBank(dataPath + file, bank);
+    buildFrameIndex(bank, index);
+}
+
+}  // namespace
+
+void loadBank(const std::string& name, SpriteBank& bank) {
+    std::uintmax_t length = fileLength(name);
+    // Truncates toward zero, so files of 6 to 8 bytes give 0 words.
+    int64_t words = (static_cast<int64_t>(std::min<std::uintmax_t>(length, INT32_MAX)) -
+                     static_cast<int64_t>(headerBytes)) / 2;
+    if (words < 1 || words > maxBankWords) {
+        fatalStop(message::subscript);
+    }
+    bank.assign(static_cast<std::size_t>(words), 0);
+
+    std::ifstream file = openForReading(name);
+    std::array<char, headerBytes> header{};
+    file.read(header.data(), header.size());
+    if (!file) {
+        fatalStop(message::pastEnd);
+    }
+    auto dataLength = static_cast<std::size_t>(static_cast<uint8_t>(header[5]) |
+                                               static_cast<uint8_t>(header[6]) << 8);
+    // A length beyond the bank reads only what the bank holds; the bank
+    // itself never holds more than the file has after its header.
+    std::vector<char> data(std::min(dataLength, bank.size() * 2));
+    file.read(data.data(), static_cast<std::streamsize>(data.size()));
+    if (static_cast<std::size_t>(file.gcount()) != data.size()) {
+        fatalStop(message::pastEnd);  // the file shrank since its length was taken
+    }
+    storeBytes(data, bank);
+}
+
+void buildFrameIndex(const SpriteBank& bank, FrameIndex& index) {
+    const auto words = static_cast<int32_t>(bank.size());
+    std::vector<int16_t> found;
+    int32_t p = 1;
+    do {
+        // The first image's height word must lie in the bank; later images
+        // start before the last word, so theirs always does.
+        if (found.size() == maxBankImages || p + 1 > words) {
+            fatalStop(message::subscript);
+        }
+        found.push_back(static_cast<int16_t>(p));
+        p += imageBytes(bank, p) / 2;
+    } while (p < words);
+    index = std::move(found);
+}
+
+void loadBanks() {
+    FrameIndex gunIndex;
+    loadIndexedBank("1.gfx", gunBank, gunIndex);
+    for (int k = 0; k < maxPlayers; ++k) {
+        players[static_cast<std::size_t>(k)].frame = frameAt(gunIndex, k + 1);
+    }
+    loadIndexedBank("2.gfx", blastBank, blastIndex);
+    // Loaded whatever the terrain type, as the tiles may be needed later.
+    if (!isBareFileName(tileFile)) {
+        fatalStop(message::badTileFileName);
+    }
+    loadIndexedBank(tileFile, tileBank, tileIndex);
+    loadIndexedBank("3.gfx", markerBank, markerIndex);
+    loadBank(dataPath + "4.gfx", aimSprite);
+}
+
+int16_t frameAt(const FrameIndex& index, int k) {
+    if (k < 1 || static_cast<std::size_t>(k) > index.size()) {
+        fatalStop(message::subscript);
+    }
+    return index[static_cast<std::size_t>(k) - 1];
+}
+
+SpriteImage bankImage(const SpriteBank& bank, const FrameIndex& index, int k) {
+    return imageAt(bank, frameAt(index, k));
+}
+
+}  // namespace volmark
