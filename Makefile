@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench fuzz clean
 
 all: build
 
@@ -30,6 +30,25 @@ bench: build
 	$(BUILD)/volmark_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
 	  --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json
 	cmake -DRESULTS=$(BUILD)/bench.json -P scripts/bench_ratios.cmake
+
+# Loader fuzzing with libFuzzer (clang): each target runs FUZZ_SECONDS,
+# starting from the shipped data files.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := $(notdir $(basename $(wildcard fuzz/fuzz_*.cpp)))
+fuzz: deps
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DVOLMARK_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined"
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
+	@set -e; for t in $(FUZZ_TARGETS); do \
+	  corpus=$(FUZZ_BUILD)/corpus-$$t; mkdir -p $$corpus; \
+	  case $$t in \
+	    fuzz_image_file) cp data/*.gfx data/*.PUT $$corpus/ ;; \
+	    fuzz_settings_file) cp data/*.cfg $$corpus/ ;; \
+	    fuzz_palette_file) cp data/*.pal $$corpus/ ;; \
+	  esac; \
+	  echo "== $$t"; $(FUZZ_BUILD)/$$t -max_total_time=$(FUZZ_SECONDS) -max_len=70000 $$corpus; \
+	done
 
 clean:
 	rm -rf $(BUILD)
