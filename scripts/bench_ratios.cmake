@@ -2,6 +2,9 @@
 # and prints each goal as measured ratio against its limit.
 #   cmake -DRESULTS=build/bench.json -P scripts/bench_ratios.cmake
 file(READ ${RESULTS} json)
+# Counters whose spread is undefined come out as nan or inf, which JSON has no
+# word for; they are not needed here.
+string(REGEX REPLACE ": -?(nan|NaN|inf|Infinity)" ": null" json "${json}")
 string(JSON count LENGTH ${json} benchmarks)
 math(EXPR last "${count} - 1")
 foreach(i RANGE ${last})
