@@ -117,8 +117,9 @@ TEST_F(SpriteBanksTest, IndexStopsOnMalformedImages) {
         {"negative width", {-16, 3, 0}},
         {"overflow in a later image", {8, 1, 0, 8 * 182, 182, 0}},
     };
-    for (const auto& [what, bank] : cases) {
-        SCOPED_TRACE(what);
+    for (const auto& testCase : cases) {
+        const SpriteBank& bank = testCase.second;
+        SCOPED_TRACE(testCase.first);
         FrameIndex index;
         expectStop([&] { buildFrameIndex(bank, index); },
                    bank.size() == 1 ? message::subscript : message::badImageFile);

@@ -47,7 +47,8 @@ TEST_F(DataFilesTest, OpeningFailuresStopWithTheirMessage) {
         {dataPath, message::accessError},  // an empty tile file name: the data directory itself
         {(dataDir() / "nodir").string() + "/", message::pathNotFound},
     };
-    for (const auto& [name, text] : cases) {
+    for (const auto& [path, text] : cases) {
+        const std::string& name = path;  // clang 14 cannot capture a structured binding
         expectStop([&] { openForReading(name); }, text);
         expectStop([&] { fileLength(name); }, text);
     }
@@ -116,7 +117,8 @@ TEST_F(DataFilesTest, RefusesWhatCannotBeReplaced) {
         {inData("folder.cfg"), message::accessError},
         {inData("locked.cfg"), message::accessError},
     };
-    for (const auto& [name, text] : cases) {
+    for (const auto& [path, text] : cases) {
+        const std::string& name = path;
         expectStop([&] { replaceFile(name, "new"); }, text);
     }
     EXPECT_EQ(readDataFile("locked.cfg"), "keep");
