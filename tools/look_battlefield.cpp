@@ -135,7 +135,8 @@ void build(const Options& o) {
     if (std::filesystem::exists(std::filesystem::path(dataPath) / "options.cfg")) {
         loadOptions();
     } else {
-        terrainType = 0, groundColour = 150, backgroundColour = 133, surfaceColour = 85, projectileColour = 40;
+        // Without a settings file: the shipped single-colour defaults.
+        terrainType = 0, groundColour = 150, backgroundColour = 133, surfaceColour = 159, projectileColour = 40;
     }
     if (o.terrain) terrainType = static_cast<int16_t>(*o.terrain);
     if (o.tile) tileFile = *o.tile;

@@ -24,14 +24,6 @@ PictureFile shippedPictures(const std::string& name) {
     return file;
 }
 
-std::vector<std::string> tileFileNames() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(shippedDataDir()))
-        if (entry.path().extension() == ".PUT") names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The bounding box of an image's non-transparent pixels.
 struct Extent {
     int left = 1 << 20, right = -1, top = 1 << 20, bottom = -1;

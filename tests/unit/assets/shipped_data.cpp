@@ -1,5 +1,7 @@
 #include "shipped_data.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -60,5 +62,18 @@ PaletteColours readPaletteColours(const std::filesystem::path& path) {
 }
 
 int luminance(const Colour& colour) { return 30 * colour.red + 59 * colour.green + 11 * colour.blue; }
+
+int distance(const Colour& a, const Colour& b) {
+    const int dr = a.red - b.red, dg = a.green - b.green, db = a.blue - b.blue;
+    return int(std::sqrt(double(dr * dr + dg * dg + db * db)));
+}
+
+std::vector<std::string> tileFileNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(shippedDataDir()))
+        if (entry.path().extension() == ".PUT") names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 }  // namespace volmark::testing

@@ -41,4 +41,13 @@ PaletteColours readPaletteColours(const std::filesystem::path& path);
 // with 6-bit components).
 int luminance(const Colour& colour);
 
+// Two colours tell apart when they lie far enough apart in red, green and
+// blue together: a red dot on a blue sky of the same brightness still shows.
+// Colours closer than kAlike (in 6-bit components) blur into each other.
+int distance(const Colour& a, const Colour& b);
+constexpr int kAlike = 20;
+
+// The shipped tile files (*.PUT), sorted by name.
+std::vector<std::string> tileFileNames();
+
 }  // namespace volmark::testing

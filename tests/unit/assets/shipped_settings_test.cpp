@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 
 #include "settings/settings_files.hpp"
@@ -33,13 +32,6 @@ TEST_F(ShippedSettings, StartTiledOnAShippedTileFileWithTheUsualPacing) {
     EXPECT_EQ(delayScale, 10000);
 }
 
-// Two colours tell apart when they lie far enough apart in red, green and
-// blue together: a red dot on a blue sky of the same brightness still shows.
-int distance(const Colour& a, const Colour& b) {
-    const int dr = a.red - b.red, dg = a.green - b.green, db = a.blue - b.blue;
-    return int(std::sqrt(double(dr * dr + dg * dg + db * db)));
-}
-
 TEST_F(ShippedSettings, ColoursStandApartInBothPalettes) {
     loadOptions();
     for (const char* name : {"normal.pal", "bright.pal"}) {
@@ -47,10 +39,10 @@ TEST_F(ShippedSettings, ColoursStandApartInBothPalettes) {
         const PaletteColours p = readPaletteColours(shippedDataDir() / name);
         const Colour ground = p[groundColour & 255], sky = p[backgroundColour & 255];
         const Colour surface = p[surfaceColour & 255], shot = p[projectileColour & 255];
-        EXPECT_GE(distance(ground, sky), 20) << "ground against sky";
-        EXPECT_GE(distance(surface, sky), 20) << "surface line against sky";
-        EXPECT_GE(distance(surface, ground), 20) << "surface line against ground";
-        EXPECT_GE(distance(shot, sky), 20) << "projectile against sky";
+        EXPECT_GE(distance(ground, sky), kAlike) << "ground against sky";
+        EXPECT_GE(distance(surface, sky), kAlike) << "surface line against sky";
+        EXPECT_GE(distance(surface, ground), kAlike) << "surface line against ground";
+        EXPECT_GE(distance(shot, sky), kAlike) << "projectile against sky";
     }
 }
 
