@@ -132,29 +132,29 @@ void drawExpected(Picture& picture, bool big, int x, int y, int colour, int xSca
     }
 }
 
-std::vector<std::string> split(const std::string& spec, std::size_t fields) {
+std::vector<std::string> split(const std::string& item, std::size_t fields) {
     std::vector<std::string> parts;
     std::size_t at = 0;
     while (parts.size() + 1 < fields) {
-        std::size_t colon = spec.find(':', at);
-        if (colon == std::string::npos) throw std::runtime_error("bad text spec: " + spec);
-        parts.push_back(spec.substr(at, colon - at));
+        std::size_t colon = item.find(':', at);
+        if (colon == std::string::npos) throw std::runtime_error("bad text item: " + item);
+        parts.push_back(item.substr(at, colon - at));
         at = colon + 1;
     }
-    parts.push_back(spec.substr(at));
+    parts.push_back(item.substr(at));
     return parts;
 }
 
-void drawSpec(Picture& picture, const std::string& spec) {
-    if (spec.rfind("big:", 0) == 0) {
-        auto p = split(spec, 7);
+void drawTextItem(Picture& picture, const std::string& item) {
+    if (item.rfind("big:", 0) == 0) {
+        auto p = split(item, 7);
         drawExpected(picture, true, std::stoi(p[1]), std::stoi(p[2]), std::stoi(p[3]),
                      std::stoi(p[4]), std::stoi(p[5]), p[6]);
-    } else if (spec.rfind("plain:", 0) == 0) {
-        auto p = split(spec, 5);
+    } else if (item.rfind("plain:", 0) == 0) {
+        auto p = split(item, 5);
         drawExpected(picture, false, std::stoi(p[1]), std::stoi(p[2]), std::stoi(p[3]), 1, 1, p[4]);
     } else {
-        throw std::runtime_error("bad text spec: " + spec);
+        throw std::runtime_error("bad text item: " + item);
     }
 }
 
@@ -177,9 +177,9 @@ int listColours(const Shot& shot) {
 }
 
 int comparePicture(const Shot& shot, const std::array<uint32_t, 256>& palette, int x0, int y0,
-                   int x1, int y1, const std::vector<std::string>& specs) {
+                   int x1, int y1, const std::vector<std::string>& items) {
     Picture picture(64000, 0);
-    for (const std::string& spec : specs) drawSpec(picture, spec);
+    for (const std::string& item : items) drawTextItem(picture, item);
     // The largest centred 4:3 rectangle of the shot.
     int w = shot.width, h = shot.width * 3 / 4;
     if (shot.width * 3 >= shot.height * 4) {
