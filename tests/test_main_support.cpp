@@ -1,1 +1,0 @@
-// Keeps the unit test binary buildable while it holds no suite yet.
