@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "memory_floors.hpp"
 #include "battle/flight.hpp"
 #include "battle/repaint.hpp"
 #include "battle/terrain.hpp"
@@ -56,14 +57,7 @@ void setUpBattlefield(int16_t type) {
     generateTerrain();
 }
 
-void BM_Memcpy60800(benchmark::State& state) {
-    std::vector<uint8_t> from(playfieldBytes, 3), to(playfieldBytes);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), playfieldBytes);
-        benchmark::ClobberMemory();
-    }
-    benchmark::DoNotOptimize(to.data());
-}
+void BM_Memcpy60800(benchmark::State& state) { bench::copyFloor(state, playfieldBytes); }
 BENCHMARK(BM_Memcpy60800);
 
 void repaintPlayfield(benchmark::State& state, int16_t type) {

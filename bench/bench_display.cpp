@@ -3,34 +3,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <vector>
-
 #include "display/raster.hpp"
 #include "display/text.hpp"
+#include "memory_floors.hpp"
 
 namespace volmark {
 namespace {
 
-void BM_Memcpy64000(benchmark::State& state) {
-    std::vector<uint8_t> from(pageBytes, 3), to(pageBytes);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), pageBytes);
-        benchmark::ClobberMemory();
-    }
-    benchmark::DoNotOptimize(to.data());
-}
+void BM_Memcpy64000(benchmark::State& state) { bench::copyFloor(state, pageBytes); }
 BENCHMARK(BM_Memcpy64000);
 
-void BM_Memset64000(benchmark::State& state) {
-    std::vector<uint8_t> to(pageBytes);
-    uint8_t value = 0;
-    for (auto _ : state) {
-        std::memset(to.data(), ++value, pageBytes);
-        benchmark::ClobberMemory();
-    }
-    benchmark::DoNotOptimize(to.data());
-}
+void BM_Memset64000(benchmark::State& state) { bench::fillFloor(state, pageBytes); }
 BENCHMARK(BM_Memset64000);
 
 void BM_ClearPage(benchmark::State& state) {

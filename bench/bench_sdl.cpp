@@ -1,4 +1,4 @@
-// The SDL backend: what a page copy costs against a plain memcpy, what one
+// The SDL backend: what a page copy costs (against BM_Memcpy64000), what one
 // presentation costs, and how exactly a pause keeps its time (and at what
 // processor use). Runs on the display in DISPLAY, or on SDL's dummy driver
 // when there is none; run it under Xvfb to measure a real X server.
@@ -50,16 +50,6 @@ void BM_CopyToScreen(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CopyToScreen);
-
-// The same copy with nothing around it, for comparison in this binary.
-void BM_CopyToScreenFloor(benchmark::State& state) {
-    std::vector<uint8_t> from = patternPage(1), to(64000);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), to.size());
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_CopyToScreenFloor);
 
 // Convert 320x200 indices to RGB888, upload, scale to the window, present.
 void BM_PresentFrame(benchmark::State& state) {

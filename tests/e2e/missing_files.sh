@@ -11,8 +11,7 @@ STAGE="$1"
 BUILD="$2"
 source "$(dirname "$0")/support/xvfb_session.bash"
 require_tools
-PROBE="$BUILD/xwd_probe"
-[[ -x "$PROBE" ]] || fail "no screenshot probe at $PROBE"
+require_probe "$BUILD"
 
 # run_without FILE: a copy of the stage without data/FILE; the game runs in
 # it until it waits for a key after its message.

@@ -7,8 +7,7 @@ STAGE="$1"
 BUILD="$2"
 source "$(dirname "$0")/support/xvfb_session.bash"
 require_tools
-PROBE="$BUILD/xwd_probe"
-[[ -x "$PROBE" ]] || fail "no screenshot probe at $PROBE"
+require_probe "$BUILD"
 PALETTE="$STAGE/data/normal.pal"
 [[ -f "$PALETTE" ]] || fail "no palette at $PALETTE"
 

@@ -28,6 +28,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# require_probe BUILD_DIR: sets PROBE to the screenshot probe built there.
+require_probe() {
+  PROBE="$1/xwd_probe"
+  [[ -x "$PROBE" ]] || fail "no screenshot probe at $PROBE"
+}
+
 require_tools() {
   local tool
   for tool in Xvfb xdotool xwd "$@"; do
