@@ -58,10 +58,6 @@ inline int32_t delayScale = 0;
 inline std::string dataPath;
 inline std::string paletteName;
 
-// The title and version line shown above the menus and the result screen.
-inline constexpr const char* titleText = "Volmark";
-inline constexpr const char* versionText = "v1.0 alpha by pale_Quorn";
-
 // Puts every piece of the state back to what the program starts with (pages
 // zero, banks and indexes one zero word, players zero, settings 0 or empty,
 // names empty).

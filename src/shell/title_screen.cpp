@@ -2,7 +2,7 @@
 
 #include "display/keyboard.hpp"
 #include "display/raster.hpp"
-#include "display/text.hpp"
+#include "display/title_header.hpp"
 #include "shell/fatal.hpp"
 #include "shell/state.hpp"
 
@@ -10,8 +10,7 @@ namespace volmark {
 
 void titleScreen() {
     clearPage(backPage, 0);
-    drawBigText(backPage, 19, 6, titleText, 100, 5, 5);
-    drawText(backPage, 19, 50, versionText, 247);
+    drawTitleHeader(backPage);
     copyToScreen(backPage);
     while (keyDown(scan::escape) == 0) {
     }

@@ -1,0 +1,7 @@
+#include "battle/match.hpp"
+
+namespace volmark {
+
+void runMatch() {}  // PLACEHOLDER: being built
+
+}  // namespace volmark

@@ -1,0 +1,7 @@
+#include "settings/options_screen.hpp"
+
+namespace volmark {
+
+void optionsScreen() {}  // PLACEHOLDER: being built
+
+}  // namespace volmark
