@@ -51,4 +51,9 @@ int16_t keyDown(int16_t code) {
 
 bool keyboardInstalled() { return installed; }
 
+void resetKeyboard() {
+    keyTable.fill(0);
+    installed = false;
+}
+
 }  // namespace volmark

@@ -21,5 +21,7 @@ int16_t keyDown(int16_t code);
 // Runs once for every byte the keyboard sends.
 void keyHandler(uint8_t byte);
 bool keyboardInstalled();
+// Back to the start of the run: table off (nothing captured) and all keys up.
+void resetKeyboard();
 
 }  // namespace volmark
