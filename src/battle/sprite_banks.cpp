@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "settings/data_files.hpp"
 #include "shell/fatal.hpp"
+#include "shell/file_failure.hpp"
 #include "shell/state.hpp"
 
 namespace volmark {
@@ -60,7 +60,7 @@ void loadIndexedBank(const std::string& file, SpriteBank& bank, FrameIndex& inde
 }  // namespace
 
 void loadBank(const std::string& name, SpriteBank& bank) {
-    std::uintmax_t length = fileLength(name);
+    std::uintmax_t length = fileLengthOrStop(name);
     // Truncates toward zero, so files of 6 to 8 bytes give 0 words.
     int64_t words = (static_cast<int64_t>(std::min<std::uintmax_t>(length, INT32_MAX)) -
                      static_cast<int64_t>(headerBytes)) / 2;
@@ -69,10 +69,10 @@ void loadBank(const std::string& name, SpriteBank& bank) {
     }
     bank.assign(static_cast<std::size_t>(words), 0);
 
-    std::ifstream file = openForReading(name);
+    InputFile file;
+    openOrStop(file, name);
     std::array<char, headerBytes> header{};
-    file.read(header.data(), header.size());
-    if (!file) {
+    if (file.read(header.data(), header.size()) != header.size()) {
         fatalStop(message::pastEnd);
     }
     auto dataLength = static_cast<std::size_t>(static_cast<uint8_t>(header[5]) |
@@ -80,8 +80,7 @@ void loadBank(const std::string& name, SpriteBank& bank) {
     // A length beyond the bank reads only what the bank holds; the bank
     // itself never holds more than the file has after its header.
     std::vector<char> data(std::min(dataLength, bank.size() * 2));
-    file.read(data.data(), static_cast<std::streamsize>(data.size()));
-    if (static_cast<std::size_t>(file.gcount()) != data.size()) {
+    if (file.read(data.data(), data.size()) != data.size()) {
         fatalStop(message::pastEnd);  // the file shrank since its length was taken
     }
     storeBytes(data, bank);

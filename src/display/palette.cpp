@@ -3,12 +3,13 @@
 #include <array>
 
 #include "platform/platform.hpp"
-#include "settings/data_files.hpp"
+#include "shell/file_failure.hpp"
 
 namespace volmark {
 
 void loadPalette(const std::string& name) {
-    std::ifstream file = openForReading(name);
+    InputFile file;
+    openOrStop(file, name);
     // A short file leaves the missing bytes 0, so the entries it does not
     // cover become black; bytes past the first 1024 are never read.
     std::array<char, 1024> entries{};

@@ -1,11 +1,11 @@
 #include "settings/settings_files.hpp"
 
-#include <fstream>
+#include <istream>
 #include <string>
 
-#include "settings/data_files.hpp"
 #include "settings/item_reader.hpp"
 #include "settings/settings_text.hpp"
+#include "shell/file_failure.hpp"
 #include "shell/state.hpp"
 
 namespace volmark {
@@ -18,8 +18,10 @@ std::string delayName() { return dataPath + "delay.cfg"; }
 }  // namespace
 
 void loadOptions() {
-    std::ifstream file = openForReading(optionsName());
-    ItemReader items(file);
+    InputFile file;
+    openOrStop(file, optionsName());
+    std::istream in(&file);
+    ItemReader items(in);
     terrainType = items.readInt16();
     groundColour = items.readInt16();
     backgroundColour = items.readInt16();
@@ -30,16 +32,18 @@ void loadOptions() {
 
 void saveOptions() {
     OptionValues values{terrainType, groundColour, backgroundColour, tileFile, projectileColour, surfaceColour};
-    replaceFile(optionsName(), optionsLine(values));
+    replaceFileOrStop(optionsName(), optionsLine(values));
 }
 
 void delayFile(const int16_t& mode) {
     if (mode == 0) {
-        std::ifstream file = openForReading(delayName());
-        delayScale = ItemReader(file).readInt32();
+        InputFile file;
+        openOrStop(file, delayName());
+        std::istream in(&file);
+        delayScale = ItemReader(in).readInt32();
         return;
     }
-    replaceFile(delayName(), delayLine(delayScale));
+    replaceFileOrStop(delayName(), delayLine(delayScale));
 }
 
 }  // namespace volmark

@@ -31,4 +31,9 @@ float randomDraw() {
 
 void setRandomSource(std::function<float()> source) { scripted = std::move(source); }
 
+void resetRandom() {
+    scripted = nullptr;
+    generator = std::mt19937{};
+}
+
 }  // namespace volmark

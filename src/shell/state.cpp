@@ -1,5 +1,9 @@
 #include "shell/state.hpp"
 
+#include "display/keyboard.hpp"
+#include "platform/file_services.hpp"
+#include "shell/random.hpp"
+
 namespace volmark {
 
 void resetState() {
@@ -17,6 +21,9 @@ void resetState() {
     delayScale = 0;
     dataPath.clear();
     paletteName.clear();
+    resetKeyboard();
+    resetRandom();
+    resetFileServices();
 }
 
 }  // namespace volmark

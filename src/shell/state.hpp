@@ -58,9 +58,11 @@ inline int32_t delayScale = 0;
 inline std::string dataPath;
 inline std::string paletteName;
 
-// Puts every piece of the state back to what the program starts with (pages
-// zero, banks and indexes one zero word, players zero, settings 0 or empty,
-// names empty).
+// Puts every piece of run-wide state back to what the program starts with:
+// pages zero, banks and indexes one zero word, players zero, settings 0 or
+// empty, names empty; and the state kept out of sight by its own module: the
+// key table off and empty, the random generator unseeded with no scripted
+// source, no open directory search, the system's own file writes.
 void resetState();
 
 }  // namespace volmark

@@ -2,15 +2,11 @@
 
 #include <random>
 
-#include "display/keyboard.hpp"
-
 namespace volmark::testing {
 
 void GameTest::SetUp() {
     installPlatform(&headless);
-    removeKeyboard();
     resetState();
-    setRandomSource({});
     std::random_device entropy;
     dir_ = std::filesystem::temp_directory_path() /
            ("volmark-test-" + std::to_string(entropy()) + std::to_string(entropy()));
@@ -19,8 +15,7 @@ void GameTest::SetUp() {
 }
 
 void GameTest::TearDown() {
-    removeKeyboard();
-    setRandomSource({});
+    resetState();
     installPlatform(nullptr);
     std::error_code ignored;
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ignored);

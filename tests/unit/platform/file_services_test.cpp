@@ -1,4 +1,4 @@
-#include "settings/data_files.hpp"
+#include "platform/file_services.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,34 +9,33 @@
 
 #include <unistd.h>
 
-#include "settings_test_support.hpp"
+#include "settings/settings_test_support.hpp"
 #include "shell/fatal.hpp"
+#include "shell/file_failure.hpp"
 
 namespace volmark {
 namespace {
 
 namespace fs = std::filesystem;
 
-class DataFilesTest : public testing::SettingsTest {
+class FileServicesTest : public testing::SettingsTest {
 protected:
-    void TearDown() override {
-        setLowLevelWrite(nullptr);
-        SettingsTest::TearDown();
-    }
     std::string inData(const std::string& name) const { return (dataDir() / name).string(); }
 };
 
-TEST_F(DataFilesTest, OpensPlainFilesAndGivesTheirLength) {
+TEST_F(FileServicesTest, OpensPlainFilesAndGivesTheirLength) {
     writeDataFile("normal.pal", std::string("\x01\x02\x00\x03", 4));
-    std::ifstream file = openForReading(inData("normal.pal"));
-    std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    InputFile file;
+    openOrStop(file, inData("normal.pal"));
+    std::istream in(&file);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(bytes, std::string("\x01\x02\x00\x03", 4));
-    EXPECT_EQ(fileLength(inData("normal.pal")), 4u);
+    EXPECT_EQ(fileLengthOrStop(inData("normal.pal")), 4u);
     writeDataFile("empty.gfx", "");
-    EXPECT_EQ(fileLength(inData("empty.gfx")), 0u);
+    EXPECT_EQ(fileLengthOrStop(inData("empty.gfx")), 0u);
 }
 
-TEST_F(DataFilesTest, OpeningFailuresStopWithTheirMessage) {
+TEST_F(FileServicesTest, OpeningFailuresStopWithTheirMessage) {
     fs::create_directory(dataDir() / "folder.gfx");
     writeDataFile("plain", "x");
     const std::pair<std::string, std::string_view> cases[] = {
@@ -49,8 +48,8 @@ TEST_F(DataFilesTest, OpeningFailuresStopWithTheirMessage) {
     };
     for (const auto& [path, text] : cases) {
         const std::string& name = path;  // clang 14 cannot capture a structured binding
-        expectStop([&] { openForReading(name); }, text);
-        expectStop([&] { fileLength(name); }, text);
+        expectStop([&] { InputFile file; openOrStop(file, name); }, text);
+        expectStop([&] { fileLengthOrStop(name); }, text);
     }
 }
 
@@ -68,46 +67,46 @@ std::ptrdiff_t countedWrite(int descriptor, const void* bytes, std::size_t count
 
 std::ptrdiff_t stalledWrite(int, const void*, std::size_t) { return 0; }
 
-TEST_F(DataFilesTest, ReplacesTheContentsAndKeepsThePermissions) {
+TEST_F(FileServicesTest, ReplacesTheContentsAndKeepsThePermissions) {
     writeDataFile("options.cfg", "a much longer old line\r\n");
     fs::permissions(dataDir() / "options.cfg", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
-    replaceFile(inData("options.cfg"), "new\r\n");
+    replaceFileOrStop(inData("options.cfg"), "new\r\n");
     EXPECT_EQ(readDataFile("options.cfg"), "new\r\n");
     EXPECT_EQ(fs::status(dataDir() / "options.cfg").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     EXPECT_EQ(dataDirNames(), (std::set<std::string>{"options.cfg"}));
 }
 
-TEST_F(DataFilesTest, ShortWritesAreCarriedOn) {
+TEST_F(FileServicesTest, ShortWritesAreCarriedOn) {
     writeDataFile("delay.cfg", "old");
     writesSeen = 0;
     failingWrite = 0;
     setLowLevelWrite(countedWrite);
-    replaceFile(inData("delay.cfg"), " 1 , 22 , 0 ,GRASS.PUT, 15 , 4 \r\n");
+    replaceFileOrStop(inData("delay.cfg"), " 1 , 22 , 0 ,GRASS.PUT, 15 , 4 \r\n");
     EXPECT_EQ(readDataFile("delay.cfg"), " 1 , 22 , 0 ,GRASS.PUT, 15 , 4 \r\n");
     EXPECT_EQ(writesSeen, 11);  // 33 bytes, three at a time
 }
 
-TEST_F(DataFilesTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
+TEST_F(FileServicesTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     const std::string old = " 1 , 22 , 0 ,GRASS.PUT, 15 , 4 \r\n";
     writeDataFile("options.cfg", old);
     for (int failing : {1, 2, 11}) {
         writesSeen = 0;
         failingWrite = failing;
         setLowLevelWrite(countedWrite);
-        expectStop([&] { replaceFile(inData("options.cfg"), "-1 ,-2 ,-3 ,OTHER.PUT,-4 ,-5 \r\n"); },
+        expectStop([&] { replaceFileOrStop(inData("options.cfg"), "-1 ,-2 ,-3 ,OTHER.PUT,-4 ,-5 \r\n"); },
                    message::diskFull);
         EXPECT_EQ(readDataFile("options.cfg"), old) << failing;
         EXPECT_EQ(dataDirNames(), (std::set<std::string>{"options.cfg"})) << failing;
     }
     // A write that makes no progress is a failure, not an endless loop.
     setLowLevelWrite(stalledWrite);
-    expectStop([&] { replaceFile(inData("options.cfg"), "x"); }, message::diskFull);
+    expectStop([&] { replaceFileOrStop(inData("options.cfg"), "x"); }, message::diskFull);
     EXPECT_EQ(readDataFile("options.cfg"), old);
     EXPECT_EQ(dataDirNames(), (std::set<std::string>{"options.cfg"}));
 }
 
-TEST_F(DataFilesTest, RefusesWhatCannotBeReplaced) {
+TEST_F(FileServicesTest, RefusesWhatCannotBeReplaced) {
     fs::create_directory(dataDir() / "folder.cfg");
     writeDataFile("locked.cfg", "keep");
     fs::permissions(dataDir() / "locked.cfg", fs::perms::owner_read);
@@ -119,18 +118,64 @@ TEST_F(DataFilesTest, RefusesWhatCannotBeReplaced) {
     };
     for (const auto& [path, text] : cases) {
         const std::string& name = path;
-        expectStop([&] { replaceFile(name, "new"); }, text);
+        expectStop([&] { replaceFileOrStop(name, "new"); }, text);
     }
     EXPECT_EQ(readDataFile("locked.cfg"), "keep");
     EXPECT_EQ(dataDirNames(), (std::set<std::string>{"folder.cfg", "locked.cfg"}));
 }
 
-TEST_F(DataFilesTest, ALinkedFileIsReplacedThroughTheLink) {
+TEST_F(FileServicesTest, ALinkedFileIsReplacedThroughTheLink) {
     writeDataFile("real.cfg", "old");
     fs::create_symlink("real.cfg", dataDir() / "options.cfg");
-    replaceFile(inData("options.cfg"), "new");
+    replaceFileOrStop(inData("options.cfg"), "new");
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dataDir() / "options.cfg")));
     EXPECT_EQ(readDataFile("real.cfg"), "new");
+}
+
+}  // namespace
+}  // namespace volmark
+
+namespace volmark {
+namespace {
+
+class FileKindsTest : public testing::SettingsTest {
+protected:
+    std::string inData(const std::string& name) const { return (dataDir() / name).string(); }
+};
+
+TEST_F(FileKindsTest, AFileReadsInPartsAfterStreamReads) {
+    writeDataFile("parts.gfx", "abcdefgh");
+    InputFile file;
+    ASSERT_EQ(file.open(inData("parts.gfx")), FileError::none);
+    std::istream in(&file);
+    EXPECT_EQ(in.get(), 'a');  // takes the whole file into the stream's buffer
+    char block[4] = {};
+    EXPECT_EQ(file.read(block, 3), 3u);
+    EXPECT_EQ(std::string(block, 3), "bcd");
+    EXPECT_EQ(file.read(block, 4), 4u);
+    EXPECT_EQ(std::string(block, 4), "efgh");
+    EXPECT_EQ(file.read(block, 4), 0u);
+}
+
+TEST_F(FileKindsTest, NewFilesAndDeletesReportTheirKind) {
+    EXPECT_EQ(writeNewFile(inData("new.cfg"), "bytes"), FileError::none);
+    EXPECT_EQ(readDataFile("new.cfg"), "bytes");
+    EXPECT_EQ(writeNewFile(inData("new.cfg"), "other"), FileError::accessDenied);  // never overwrites
+    EXPECT_EQ(readDataFile("new.cfg"), "bytes");
+    EXPECT_EQ(writeNewFile(inData("nodir/new.cfg"), "x"), FileError::fileNotFound);
+    EXPECT_EQ(deleteFile(inData("new.cfg")), FileError::none);
+    EXPECT_EQ(deleteFile(inData("new.cfg")), FileError::fileNotFound);
+    EXPECT_EQ(dataDirNames(), std::set<std::string>{});
+}
+
+TEST_F(FileKindsTest, EachKindHasItsMessage) {
+    const std::pair<FileError, std::string_view> cases[] = {
+        {FileError::fileNotFound, "File not found"}, {FileError::pathNotFound, "Path not found"},
+        {FileError::accessDenied, "Path/File access error"}, {FileError::diskFull, "Disk full"},
+    };
+    for (const auto& [error, text] : cases) {
+        EXPECT_EQ(fileFailureMessage(error), text);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#pragma once
+// The game's files on the machine's file system: reading a data file whole or
+// in parts, its length, writing a new file, deleting one, and replacing a
+// file so that its old contents survive any failure. Every operation reports
+// a failure by its kind; what a kind means to the player (the message of the
+// fatal stop) is decided by the caller.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+namespace volmark {
+
+enum class FileError {
+    none,
+    fileNotFound,  // no such file (for writing: also when its directory is missing)
+    pathNotFound,  // the directory a file is read from does not exist
+    accessDenied,  // a directory, device or pipe, read-only, or refused by the system
+    diskFull,      // the bytes could not all be written and made durable
+};
+
+// A data file open for reading. It is a stream buffer, so a std::istream over
+// it reads bytes in order; read() takes a block at once.
+class InputFile : public std::streambuf {
+public:
+    InputFile() = default;
+    ~InputFile() override;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Opens a plain file in an existing directory.
+    FileError open(const std::string& name);
+    // Reads up to `count` bytes; returns how many came (fewer at the end).
+    std::size_t read(char* into, std::size_t count);
+
+protected:
+    int_type underflow() override;
+
+private:
+    std::FILE* file_ = nullptr;
+    char buffer_[4096];
+};
+
+// The length in bytes of a file that InputFile::open() accepts.
+FileError fileLength(const std::string& name, std::uintmax_t& length);
+
+// Creates a file that must not exist yet, writes the bytes and makes them
+// durable. On failure nothing is left under the name.
+FileError writeNewFile(const std::string& name, std::string_view contents);
+
+// Deletes a file by name.
+FileError deleteFile(const std::string& name);
+
+// Replaces the contents of an existing file so that the old contents survive
+// any failure: the new bytes go to a hidden temporary file in the same
+// directory, reach the disk, and only then take the old file's name. Fails,
+// always before the old file is touched and with no temporary file left, with
+//   fileNotFound  when the file (or its directory) does not exist,
+//   accessDenied  when it is read-only (no owner write permission), not a
+//                 plain file, or cannot be replaced,
+//   diskFull      when the new bytes cannot be written.
+// A file reached through a symbolic link is replaced where the link points.
+FileError replaceFile(const std::string& name, std::string_view contents);
+
+// The low-level write that writing uses, shaped like POSIX write(): returns
+// the number of bytes written, or -1 with errno set. Tests install their own
+// to make writes fail or come up short; nullptr puts back the system's write.
+using LowLevelWrite = std::ptrdiff_t (*)(int descriptor, const void* bytes, std::size_t count);
+void setLowLevelWrite(LowLevelWrite write);
+
+// Back to the start of the run: the system's own write.
+void resetFileServices();
+
+}  // namespace volmark

@@ -1,0 +1,36 @@
+#include "shell/file_failure.hpp"
+
+#include "shell/fatal.hpp"
+
+namespace volmark {
+
+std::string_view fileFailureMessage(FileError error) {
+    switch (error) {
+        case FileError::fileNotFound: return message::fileNotFound;
+        case FileError::pathNotFound: return message::pathNotFound;
+        case FileError::diskFull: return message::diskFull;
+        case FileError::accessDenied:
+        case FileError::none: break;
+    }
+    return message::accessError;
+}
+
+void stopOnFileFailure(FileError error) {
+    if (error != FileError::none) {
+        fatalStop(fileFailureMessage(error));
+    }
+}
+
+void openOrStop(InputFile& file, const std::string& name) { stopOnFileFailure(file.open(name)); }
+
+std::uintmax_t fileLengthOrStop(const std::string& name) {
+    std::uintmax_t length = 0;
+    stopOnFileFailure(fileLength(name, length));
+    return length;
+}
+
+void replaceFileOrStop(const std::string& name, std::string_view contents) {
+    stopOnFileFailure(replaceFile(name, contents));
+}
+
+}  // namespace volmark
