@@ -1,4 +1,5 @@
 #pragma once
+// The top of the program: its entry. Only main.cpp includes this header.
 
 namespace volmark {
 
