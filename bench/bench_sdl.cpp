@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -33,8 +34,10 @@ SdlPlatform& backend() {
     return *instance;
 }
 
-std::vector<uint8_t> patternPage(uint8_t seed) {
-    std::vector<uint8_t> page(64000);
+using Picture = std::array<uint8_t, pictureBytes>;
+
+Picture patternPage(uint8_t seed) {
+    Picture page;
     for (std::size_t i = 0; i < page.size(); ++i) {
         page[i] = static_cast<uint8_t>(i * 7 + seed);
     }
@@ -43,9 +46,9 @@ std::vector<uint8_t> patternPage(uint8_t seed) {
 
 void BM_CopyToScreen(benchmark::State& state) {
     SdlPlatform& sdl = backend();
-    std::vector<uint8_t> page = patternPage(1);
+    Picture page = patternPage(1);
     for (auto _ : state) {
-        sdl.showPage(page.data());
+        sdl.showPage(page);
         benchmark::ClobberMemory();
     }
 }
@@ -54,10 +57,10 @@ BENCHMARK(BM_CopyToScreen);
 // Convert 320x200 indices to RGB888, upload, scale to the window, present.
 void BM_PresentFrame(benchmark::State& state) {
     SdlPlatform& sdl = backend();
-    std::vector<uint8_t> pages[2] = {patternPage(1), patternPage(2)};
+    Picture pages[2] = {patternPage(1), patternPage(2)};
     int which = 0;
     for (auto _ : state) {
-        sdl.showPage(pages[which ^= 1].data());
+        sdl.showPage(pages[which ^= 1]);
         sdl.presentNow();
     }
     int width = 0, height = 0;
@@ -86,7 +89,7 @@ void BM_PauseAccuracy(benchmark::State& state) {
     delayScale = 10000;
     const double wanted = static_cast<double>(pauseIterations(delayScale, n) *
                                               pauseIterationMicroseconds);
-    std::vector<uint8_t> pages[2] = {patternPage(1), patternPage(2)};
+    Picture pages[2] = {patternPage(1), patternPage(2)};
     int which = 0;
     std::vector<double> errors;
     double wall = 0;
@@ -95,7 +98,7 @@ void BM_PauseAccuracy(benchmark::State& state) {
         if (showing) {
             // As in a flight: show the step, look at ESC (a poll, which
             // presents when due), pause.
-            sdl.showPage(pages[which ^= 1].data());
+            sdl.showPage(pages[which ^= 1]);
             sdl.pollEvents();
         }
         auto start = std::chrono::steady_clock::now();

@@ -9,18 +9,18 @@ namespace volmark {
 namespace {
 
 // One byte per entry, written whole by the handler and read whole by keyDown.
-std::array<uint8_t, 128> keyTable{};
+std::array<uint8_t, set1::codeCount> keyTable{};
 bool installed = false;
 
 }  // namespace
 
 void keyHandler(uint8_t byte) {
     // Bytes below 128 are presses; the others release entry byte - 128. The
-    // cursor block's prefix byte 224 therefore clears entry 96.
-    if (byte < 128) {
+    // cursor block's prefix byte (224) therefore clears entry 96.
+    if (!set1::isRelease(byte)) {
         keyTable[byte] = 1;
     } else {
-        keyTable[byte - 128] = 0;
+        keyTable[byte - set1::releaseBit] = 0;
     }
 }
 
@@ -43,7 +43,7 @@ void removeKeyboard() {
 
 int16_t keyDown(int16_t code) {
     platform().pollEvents();
-    if (code < 0 || code > 127) {
+    if (code < 0 || code >= set1::codeCount) {
         return 0;
     }
     return keyTable[static_cast<std::size_t>(code)];

@@ -4,14 +4,17 @@
 
 #include <cstdint>
 
+#include "platform/set1.hpp"
+
 namespace volmark {
 
+// The keys the game asks for.
 namespace scan {
-constexpr int16_t escape = 1;
-constexpr int16_t enter = 28;
-constexpr int16_t space = 57;
-constexpr int16_t up = 72;
-constexpr int16_t down = 80;
+constexpr int16_t escape = set1::escape;
+constexpr int16_t enter = set1::enter;
+constexpr int16_t space = set1::space;
+constexpr int16_t up = set1::up;
+constexpr int16_t down = set1::down;
 }  // namespace scan
 
 void installKeyboard();

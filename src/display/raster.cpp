@@ -73,7 +73,7 @@ void setGraphicsMode() { platform().setGraphicsMode(); }
 
 void setTextMode() { platform().setTextMode(); }
 
-void copyToScreen(const Page& page) { platform().showPage(page.data()); }
+void copyToScreen(const Page& page) { platform().showPage(page.bytes); }
 
 void clearPage(Page& page, int16_t colour) { std::memset(page.data(), low8(colour), pageBytes); }
 

@@ -9,10 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/picture.hpp"
+
 namespace volmark {
 
 // Receives every byte the keyboard sends while the key state table is on.
 using KeySink = void (*)(uint8_t byte);
+
+// The time for waitForKeyPress that waits for a key however long it takes.
+constexpr double waitWithoutLimit = -1.0;
 
 // Which standard stream a text console line is mirrored to.
 enum class ConsoleStream { out, err };
@@ -30,7 +35,7 @@ public:
     // Display. The program starts on the text console.
     virtual void setGraphicsMode() = 0;  // 320x200, cleared, default colours
     virtual void setTextMode() = 0;      // 80x25 text console, cleared
-    virtual void showPage(const uint8_t* pixels) = 0;  // 64000 palette indices; returns at once
+    virtual void showPage(PictureView pixels) = 0;  // returns at once
     virtual void setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) = 0;  // low 6 bits used
     virtual void clearTextConsole() = 0;
     // Prints one line of PC-character-set bytes at the cursor and moves to the
@@ -56,8 +61,8 @@ public:
     // Spends the given time while key events keep arriving.
     virtual void waitMicroseconds(int64_t microseconds) = 0;
     // Waits until a key is pressed (a press during the wait; releases and
-    // earlier presses do not count) or the time has passed. A negative time
-    // waits for a key without limit.
+    // earlier presses do not count) or the time has passed; waitWithoutLimit
+    // (or any other negative time) waits for a key however long it takes.
     virtual void waitForKeyPress(double seconds) = 0;
 };
 

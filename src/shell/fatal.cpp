@@ -10,7 +10,7 @@ void fatalStop(std::string_view text) {
     removeKeyboard();
     platform().printLine(text, ConsoleStream::err);
     platform().printLine("Hit any key to return to system", ConsoleStream::err);
-    platform().waitForKeyPress(-1.0);
+    platform().waitForKeyPress(waitWithoutLimit);
     endProgram(1);
 }
 

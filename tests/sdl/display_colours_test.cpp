@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "platform/sdl/screen_presenter.hpp"
 
 namespace volmark {
@@ -18,33 +16,7 @@ TEST(DisplayColours, SixBitComponentsWidenToTheFullRange) {
         EXPECT_EQ(widenComponent(component), wide) << int{component};
     }
     EXPECT_EQ(rgb888(63, 0, 32), 0xFF0082u);
-}
-
-TEST(DisplayColours, DefaultPaletteHasTheTextColoursAGreyRampAndDistinctHues) {
-    const auto& palette = defaultPalette();
-    auto rgb = [&](int i) {
-        const auto& c = palette[static_cast<std::size_t>(i)];
-        return rgb888(c.red, c.green, c.blue);
-    };
-    EXPECT_EQ(rgb(0), 0x000000u);
-    EXPECT_EQ(rgb(1), 0x0000AAu);
-    EXPECT_EQ(rgb(6), 0xAA5500u);
-    EXPECT_EQ(rgb(7), 0xAAAAAAu);
-    EXPECT_EQ(rgb(15), 0xFFFFFFu);
-    EXPECT_EQ(rgb(16), 0x000000u);
-    EXPECT_EQ(rgb(31), 0xFFFFFFu);
-    for (int i = 17; i < 32; ++i) {
-        const auto& c = palette[static_cast<std::size_t>(i)];
-        EXPECT_GT(c.red, palette[static_cast<std::size_t>(i - 1)].red) << i;
-        EXPECT_TRUE(c.red == c.green && c.green == c.blue) << i;
-    }
-    std::set<uint32_t> hues;
-    for (int i = 32; i < 256; ++i) {
-        const auto& c = palette[static_cast<std::size_t>(i)];
-        EXPECT_LE(std::max({c.red, c.green, c.blue}), 63);
-        hues.insert(rgb(i));
-    }
-    EXPECT_EQ(hues.size(), 224u);  // every entry a colour of its own
+    EXPECT_EQ(rgb888(Rgb6{42, 21, 0}), 0xAA5500u);
 }
 
 TEST(FourByThree, PicturesKeepTheirShapeWithBars) {

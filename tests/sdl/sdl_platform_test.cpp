@@ -6,28 +6,53 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "display/keyboard.hpp"
 #include "platform/font.hpp"
 #include "platform/sdl/display_colours.hpp"
 
 namespace volmark {
 namespace {
 
+using Picture = std::array<uint8_t, pictureBytes>;
+
+Picture filledPicture(uint8_t colour) {
+    Picture picture;
+    picture.fill(colour);
+    return picture;
+}
+
 std::vector<uint8_t> received;
 void recordByte(uint8_t byte) { received.push_back(byte); }
 
-void pushKey(SDL_Scancode scancode, bool press, bool repeat = false) {
+enum class KeyEvent { press, repeat, release };
+
+// A key event as the X server delivers it, with the modifiers held then.
+void pushKey(SDL_Scancode scancode, KeyEvent what, uint16_t mod) {
+    const bool down = what != KeyEvent::release;
     SDL_Event event{};
-    event.type = press ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = press ? SDL_PRESSED : SDL_RELEASED;
-    event.key.repeat = repeat ? 1 : 0;
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = what == KeyEvent::repeat ? 1 : 0;
     event.key.keysym.scancode = scancode;
     event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    event.key.keysym.mod = mod;
     ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void pressKey(SDL_Scancode scancode, uint16_t mod = KMOD_NONE) {
+    pushKey(scancode, KeyEvent::press, mod);
+}
+void repeatKey(SDL_Scancode scancode, uint16_t mod = KMOD_NONE) {
+    pushKey(scancode, KeyEvent::repeat, mod);
+}
+void releaseKey(SDL_Scancode scancode, uint16_t mod = KMOD_NONE) {
+    pushKey(scancode, KeyEvent::release, mod);
 }
 
 void pushText(const char* utf8) {
@@ -84,12 +109,12 @@ TEST_F(SdlPlatformTest, StartsOnAnEmptyTextConsole) {
 }
 
 TEST_F(SdlPlatformTest, GraphicsModeClearsThePictureAndSetsTheDefaultColours) {
-    std::vector<uint8_t> page(64000, 77);
-    backend->showPage(page.data());
+    Picture page = filledPicture(77);
+    backend->showPage(page);
     backend->setPaletteEntry(15, 1, 2, 3);
     backend->setGraphicsMode();
     EXPECT_TRUE(backend->graphicsMode());
-    for (int i = 0; i < 64000; ++i) {
+    for (int i = 0; i < pictureBytes; ++i) {
         ASSERT_EQ(backend->displayMemory()[i], 0) << i;
     }
     EXPECT_EQ(backend->displayColour(15), 0xFFFFFFu);
@@ -100,14 +125,14 @@ TEST_F(SdlPlatformTest, GraphicsModeClearsThePictureAndSetsTheDefaultColours) {
 
 TEST_F(SdlPlatformTest, ShownPageIsPresentedThroughThePalette) {
     backend->setGraphicsMode();
-    std::vector<uint8_t> page(64000, 0);
+    Picture page = filledPicture(0);
     page[0] = 5;                      // top-left corner
     page[199 * 320 + 319] = 6;        // bottom-right corner
     page[100 * 320 + 160] = 7;
     backend->setPaletteEntry(5, 63, 32, 1);
     backend->setPaletteEntry(6, 0, 63, 0);
     backend->setPaletteEntry(7, 10, 20, 30);
-    backend->showPage(page.data());
+    backend->showPage(page);
     page[0] = 9;  // the backend holds its own copy
     EXPECT_EQ(backend->displayMemory()[0], 5);
     backend->presentNow();
@@ -156,8 +181,8 @@ TEST_F(SdlPlatformTest, PrintLineWritesTheConsoleAndMirrorsItAsUtf8) {
 
 TEST_F(SdlPlatformTest, PrintLineInGraphicsModeWritesOverThePicture) {
     backend->setGraphicsMode();
-    std::vector<uint8_t> page(64000, 3);
-    backend->showPage(page.data());
+    Picture page = filledPicture(3);
+    backend->showPage(page);
     testing::internal::CaptureStderr();
     backend->printLine("Hi", ConsoleStream::err);
     backend->printLine("Ok", ConsoleStream::err);
@@ -179,24 +204,24 @@ TEST_F(SdlPlatformTest, PrintLineInGraphicsModeWritesOverThePicture) {
 
 TEST_F(SdlPlatformTest, CapturedKeysReachTheSinkAsSet1Bytes) {
     backend->captureKeys(&recordByte);
-    pushKey(SDL_SCANCODE_SPACE, true);
-    pushKey(SDL_SCANCODE_SPACE, true, true);  // auto-repeat: pressed again
-    pushKey(SDL_SCANCODE_SPACE, false);
-    pushKey(SDL_SCANCODE_UP, true);
-    pushKey(SDL_SCANCODE_UP, false);
-    pushKey(SDL_SCANCODE_KP_8, true);
-    pushKey(SDL_SCANCODE_KP_8, false);
-    pushKey(SDL_SCANCODE_MUTE, true);  // no PC key: nothing
+    pressKey(SDL_SCANCODE_SPACE);
+    repeatKey(SDL_SCANCODE_SPACE);  // auto-repeat: pressed again
+    releaseKey(SDL_SCANCODE_SPACE);
+    pressKey(SDL_SCANCODE_UP);
+    releaseKey(SDL_SCANCODE_UP);
+    pressKey(SDL_SCANCODE_KP_8);
+    releaseKey(SDL_SCANCODE_KP_8);
+    pressKey(SDL_SCANCODE_MUTE);  // no PC key: nothing
     backend->pollEvents();
     EXPECT_EQ(received, (std::vector<uint8_t>{57, 57, 185, 224, 72, 224, 200, 72, 200}));
 }
 
 TEST_F(SdlPlatformTest, FocusLossReleasesEveryHeldKey) {
     backend->captureKeys(&recordByte);
-    pushKey(SDL_SCANCODE_SPACE, true);
-    pushKey(SDL_SCANCODE_LEFT, true);
-    pushKey(SDL_SCANCODE_A, true);
-    pushKey(SDL_SCANCODE_A, false);
+    pressKey(SDL_SCANCODE_SPACE);
+    pressKey(SDL_SCANCODE_LEFT);
+    pressKey(SDL_SCANCODE_A);
+    releaseKey(SDL_SCANCODE_A);
     backend->pollEvents();
     received.clear();
     pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
@@ -211,14 +236,14 @@ TEST_F(SdlPlatformTest, FocusLossReleasesEveryHeldKey) {
 TEST_F(SdlPlatformTest, TypedKeysArriveOnlyWhileTheTableIsOff) {
     EXPECT_EQ(backend->readTypedKey(), "");  // switches text input on
     pushText("a\xC3\xA9\xE2\x82\xAC");        // a, é, and a euro sign the PC lacks
-    pushKey(SDL_SCANCODE_BACKSPACE, true);
-    pushKey(SDL_SCANCODE_RETURN, true);
-    pushKey(SDL_SCANCODE_ESCAPE, true);
-    pushKey(SDL_SCANCODE_TAB, true);
-    pushKey(SDL_SCANCODE_LEFT, true);
-    pushKey(SDL_SCANCODE_F1, true);
-    pushKey(SDL_SCANCODE_LSHIFT, true);  // nothing
-    pushKey(SDL_SCANCODE_LEFT, false);   // releases type nothing
+    pressKey(SDL_SCANCODE_BACKSPACE);
+    pressKey(SDL_SCANCODE_RETURN);
+    pressKey(SDL_SCANCODE_ESCAPE);
+    pressKey(SDL_SCANCODE_TAB);
+    pressKey(SDL_SCANCODE_LEFT);
+    pressKey(SDL_SCANCODE_F1);
+    pressKey(SDL_SCANCODE_LSHIFT);  // nothing
+    releaseKey(SDL_SCANCODE_LEFT);   // releases type nothing
     const std::vector<std::string> expected = {"a",    "\x82", "\x08",           "\x0d",
                                                "\x1b", "\x09", std::string("\0K", 2),
                                                std::string("\0;", 2)};
@@ -234,9 +259,9 @@ TEST_F(SdlPlatformTest, NothingTypedWhileCapturedIsDeliveredAfterwards) {
     pushText("x");  // typed before the table went on, never read
     backend->captureKeys(&recordByte);
     EXPECT_EQ(backend->readTypedKey(), "");  // the table is on: no typed input
-    pushKey(SDL_SCANCODE_B, true);
+    pressKey(SDL_SCANCODE_B);
     pushText("b");
-    pushKey(SDL_SCANCODE_BACKSPACE, true);
+    pressKey(SDL_SCANCODE_BACKSPACE);
     backend->releaseKeys();
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(backend->readTypedKey(), "");
@@ -267,7 +292,7 @@ TEST_F(SdlPlatformTest, WindowCloseEndsAKeyWaitAndTheNextPumpEndsTheProgram) {
     // The caller of the wait (the fatal stop) ends the program with its own
     // status; only a later pump ends it with 0.
     pushQuit();
-    backend->waitForKeyPress(-1.0);
+    backend->waitForKeyPress(waitWithoutLimit);
     EXPECT_THROW(backend->readTypedKey(), ProgramExit);
 }
 
@@ -285,7 +310,7 @@ uint32_t pushLater(uint32_t, void* data) {
 }
 
 TEST_F(SdlPlatformTest, OnlyAPressDuringTheWaitEndsIt) {
-    pushKey(SDL_SCANCODE_A, true);  // pressed before the wait: does not count
+    pressKey(SDL_SCANCODE_A);  // pressed before the wait: does not count
     TimedEvent release;
     release.event.type = SDL_KEYUP;
     release.event.key.keysym.scancode = SDL_SCANCODE_A;
@@ -294,7 +319,7 @@ TEST_F(SdlPlatformTest, OnlyAPressDuringTheWaitEndsIt) {
     press.event.key.keysym.scancode = SDL_SCANCODE_B;
     SDL_TimerID first = SDL_AddTimer(20, pushLater, &release);
     SDL_TimerID second = SDL_AddTimer(60, pushLater, &press);
-    backend->waitForKeyPress(-1.0);
+    backend->waitForKeyPress(waitWithoutLimit);
     EXPECT_TRUE(release.fired);
     EXPECT_TRUE(press.fired);  // the wait lasted until the press
     SDL_RemoveTimer(first);
@@ -319,6 +344,97 @@ TEST_F(SdlPlatformTest, ClockGivesSecondsSinceMidnightInHundredths) {
     EXPECT_LT(seconds, 86400.0);
     double hundredths = seconds * 100.0;
     EXPECT_NEAR(hundredths, std::round(hundredths), 1e-6);
+}
+
+// Alt+Enter switches full screen and is the backend's own: the game's key
+// table (where the options screen reads ENTER as a step) never sees it.
+class AltEnterTest : public SdlPlatformTest {
+protected:
+    void SetUp() override {
+        SdlPlatformTest::SetUp();
+        installPlatform(backend.get());
+        installKeyboard();
+    }
+    void TearDown() override {
+        removeKeyboard();
+        SdlPlatformTest::TearDown();
+    }
+    bool fullscreen() { return backend->presenter().fullscreen(); }
+};
+
+TEST_F(AltEnterTest, NeitherEnterKeyWithAltReachesTheTable) {
+    for (SDL_Scancode enter : {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER}) {
+        SCOPED_TRACE(SDL_GetScancodeName(enter));
+        const bool wasFullscreen = fullscreen();
+        pressKey(SDL_SCANCODE_LALT, KMOD_LALT);
+        EXPECT_EQ(keyDown(set1::leftAlt), 1);  // Alt itself is an ordinary key
+        pressKey(enter, KMOD_LALT);
+        EXPECT_EQ(keyDown(scan::enter), 0);
+        EXPECT_NE(fullscreen(), wasFullscreen);
+        repeatKey(enter, KMOD_LALT);
+        EXPECT_EQ(keyDown(scan::enter), 0);
+        EXPECT_NE(fullscreen(), wasFullscreen);  // a repeat switches nothing
+        releaseKey(enter, KMOD_LALT);
+        releaseKey(SDL_SCANCODE_LALT);
+        EXPECT_EQ(keyDown(scan::enter), 0);
+        EXPECT_EQ(keyDown(set1::leftAlt), 0);
+    }
+    pressKey(SDL_SCANCODE_RETURN);  // without Alt, Enter is a key like any other
+    EXPECT_EQ(keyDown(scan::enter), 1);
+    releaseKey(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(keyDown(scan::enter), 0);
+}
+
+TEST_F(AltEnterTest, EnterPressedWithoutAltIsReleasedWhileAltIsDown) {
+    const bool wasFullscreen = fullscreen();
+    pressKey(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(keyDown(scan::enter), 1);
+    pressKey(SDL_SCANCODE_RALT, KMOD_RALT);
+    repeatKey(SDL_SCANCODE_RETURN, KMOD_RALT);
+    EXPECT_EQ(keyDown(scan::enter), 1);
+    releaseKey(SDL_SCANCODE_RETURN, KMOD_RALT);
+    EXPECT_EQ(keyDown(scan::enter), 0);
+    releaseKey(SDL_SCANCODE_RALT);
+    EXPECT_EQ(fullscreen(), wasFullscreen);
+}
+
+TEST_F(AltEnterTest, AltReleasedFirstLeavesNoEnterDown) {
+    pressKey(SDL_SCANCODE_LALT, KMOD_LALT);
+    pressKey(SDL_SCANCODE_KP_ENTER, KMOD_LALT);
+    releaseKey(SDL_SCANCODE_LALT);
+    repeatKey(SDL_SCANCODE_KP_ENTER);  // still held, now without Alt
+    EXPECT_EQ(keyDown(scan::enter), 0);
+    releaseKey(SDL_SCANCODE_KP_ENTER);
+    EXPECT_EQ(keyDown(scan::enter), 0);
+    pressKey(SDL_SCANCODE_KP_ENTER);  // the next press is an ordinary one
+    EXPECT_EQ(keyDown(scan::enter), 1);
+    releaseKey(SDL_SCANCODE_KP_ENTER);
+    EXPECT_EQ(keyDown(scan::enter), 0);
+}
+
+TEST_F(AltEnterTest, TypesNothingAndEndsNoKeyWait) {
+    removeKeyboard();
+    EXPECT_EQ(backend->readTypedKey(), "");  // switches text input on
+    pressKey(SDL_SCANCODE_RETURN, KMOD_LALT);
+    releaseKey(SDL_SCANCODE_RETURN, KMOD_LALT);
+    pressKey(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(backend->readTypedKey(), "\r");
+    EXPECT_EQ(backend->readTypedKey(), "");
+
+    TimedEvent altEnter;
+    altEnter.event.type = SDL_KEYDOWN;
+    altEnter.event.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    altEnter.event.key.keysym.mod = KMOD_LALT;
+    TimedEvent press;
+    press.event.type = SDL_KEYDOWN;
+    press.event.key.keysym.scancode = SDL_SCANCODE_B;
+    SDL_TimerID first = SDL_AddTimer(20, pushLater, &altEnter);
+    SDL_TimerID second = SDL_AddTimer(60, pushLater, &press);
+    backend->waitForKeyPress(waitWithoutLimit);
+    EXPECT_TRUE(altEnter.fired);
+    EXPECT_TRUE(press.fired);  // the wait lasted until the ordinary press
+    SDL_RemoveTimer(first);
+    SDL_RemoveTimer(second);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
-#include <vector>
 
 #include "platform/font.hpp"
 
@@ -49,8 +49,9 @@ TEST(TextConsole, LongLinesWrapAndThePastLastRowScrolls) {
 }
 
 TEST(PictureText, DrawsGlyphCellsAndScrollsByEightRows) {
-    std::vector<uint8_t> picture(64000, 9);
-    drawPictureTextRow(picture.data(), 1, "AB", 15);
+    std::array<uint8_t, pictureBytes> picture;
+    picture.fill(9);
+    drawPictureTextRow(picture, 1, "AB", 15);
     for (int glyph = 0; glyph < 2; ++glyph) {
         const Glyph& bits = fontGlyph(static_cast<uint8_t>('A' + glyph));
         for (int y = 0; y < 8; ++y) {
@@ -63,12 +64,12 @@ TEST(PictureText, DrawsGlyphCellsAndScrollsByEightRows) {
     EXPECT_EQ(picture[8 * 320 + 16], 9);  // beyond the two cells: untouched
     EXPECT_EQ(picture[7 * 320], 9);       // the row above: untouched
 
-    scrollPictureText(picture.data());
+    scrollPictureText(picture);
     const Glyph& a = fontGlyph('A');
     for (int y = 0; y < 8; ++y) {
         EXPECT_EQ(picture[static_cast<std::size_t>(y * 320 + 1)], (a[static_cast<std::size_t>(y)] & 0x40) ? 15 : 0);
     }
-    for (int i = 192 * 320; i < 64000; ++i) {
+    for (int i = 192 * 320; i < pictureBytes; ++i) {
         ASSERT_EQ(picture[static_cast<std::size_t>(i)], 0) << i;
     }
 }

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/set1.hpp"
+
 namespace volmark {
 
 namespace {
 
-constexpr uint8_t releaseBit = 128;
-constexpr uint8_t capsLockCode = 58, numLockCode = 69, scrollLockCode = 70;
+// The bits of systemLocks().
+constexpr uint8_t scrollLockBit = 1, numLockBit = 2, capsLockBit = 4;
 
 uint64_t fnv1a(const uint8_t* bytes, std::size_t count) {
     uint64_t hash = 14695981039346656037ull;
@@ -30,7 +32,7 @@ void HeadlessPlatform::schedule(Event event) {
 void HeadlessPlatform::pressAt(int64_t at, uint8_t code) { schedule({at, false, code, {}, 0}); }
 
 void HeadlessPlatform::releaseAt(int64_t at, uint8_t code) {
-    schedule({at, false, static_cast<uint8_t>(code | releaseBit), {}, 0});
+    schedule({at, false, set1::released(code), {}, 0});
 }
 
 void HeadlessPlatform::tapAt(int64_t at, uint8_t code, int64_t holdMicroseconds) {
@@ -65,7 +67,7 @@ void HeadlessPlatform::deliver(const Event& event) {
         }
         return;
     }
-    bool press = event.byte < releaseBit;
+    bool press = !set1::isRelease(event.byte);
     if (press) {
         pressSeen_ = true;
     }
@@ -74,20 +76,16 @@ void HeadlessPlatform::deliver(const Event& event) {
         return;
     }
     if (press) {
-        if (event.byte == capsLockCode) systemLocks_ ^= 4;
-        if (event.byte == numLockCode) systemLocks_ ^= 2;
-        if (event.byte == scrollLockCode) systemLocks_ ^= 1;
+        if (event.byte == set1::capsLock) systemLocks_ ^= capsLockBit;
+        if (event.byte == set1::numLock) systemLocks_ ^= numLockBit;
+        if (event.byte == set1::scrollLock) systemLocks_ ^= scrollLockBit;
     }
 }
 
 void HeadlessPlatform::setGraphicsMode() {
     graphics_ = true;
-    screen_.assign(64000, 0);
-    for (int i = 0; i < 256; ++i) {
-        // Default colours: a grey ramp, enough to tell entries apart.
-        uint8_t level = static_cast<uint8_t>(i / 4);
-        palette_[static_cast<std::size_t>(i)] = {level, level, level};
-    }
+    screen_.assign(pictureBytes, 0);
+    palette_ = defaultPalette();
 }
 
 void HeadlessPlatform::setTextMode() {
@@ -95,9 +93,9 @@ void HeadlessPlatform::setTextMode() {
     console_.clear();
 }
 
-void HeadlessPlatform::showPage(const uint8_t* pixels) {
-    screen_.assign(pixels, pixels + 64000);
-    Frame frame{now_, fnv1a(pixels, 64000), {}};
+void HeadlessPlatform::showPage(PictureView pixels) {
+    screen_.assign(pixels.begin(), pixels.end());
+    Frame frame{now_, fnv1a(pixels.data(), pixels.size()), {}};
     if (keepPixels_) {
         frame.pixels = screen_;
     }
@@ -159,6 +157,7 @@ void HeadlessPlatform::waitMicroseconds(int64_t microseconds) {
 
 void HeadlessPlatform::waitForKeyPress(double seconds) {
     const int64_t step = 1000;
+    // waitWithoutLimit, or any other negative time: until a key is pressed.
     int64_t end = seconds < 0 ? INT64_MAX : now_ + static_cast<int64_t>(seconds * 1e6);
     pressSeen_ = false;
     while (now_ < end) {

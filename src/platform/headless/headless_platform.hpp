@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/default_colours.hpp"
 #include "platform/platform.hpp"
 
 namespace volmark {
@@ -24,24 +25,19 @@ struct HeadlessTimeout : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct Rgb6 {
-    uint8_t red = 0, green = 0, blue = 0;
-    bool operator==(const Rgb6&) const = default;
-};
-
 class HeadlessPlatform : public Platform {
 public:
     static constexpr int64_t pollStepMicroseconds = 10;
 
     struct Frame {
         int64_t at = 0;                      // virtual time of the showPage
-        uint64_t hash = 0;                   // FNV-1a of the 64000 bytes
+        uint64_t hash = 0;                   // FNV-1a of the picture's bytes
         std::vector<uint8_t> pixels;         // kept only when keepFramePixels
     };
 
     // Script. Times are absolute virtual microseconds; codes are set-1 make
     // codes (the release byte is code + 128). Cursor-block keys can be sent
-    // with their prefix by pressing 224 first.
+    // with their prefix by pressing set1::prefix first.
     void pressAt(int64_t at, uint8_t code);
     void releaseAt(int64_t at, uint8_t code);
     // Press at `at`, release `holdMicroseconds` later.
@@ -53,7 +49,7 @@ public:
 
     int64_t now() const { return now_; }
     bool graphicsMode() const { return graphics_; }
-    const std::array<Rgb6, 256>& palette() const { return palette_; }
+    const Palette& palette() const { return palette_; }
     const std::vector<uint8_t>& screen() const { return screen_; }  // last shown page
     const std::vector<Frame>& frames() const { return frames_; }
     void keepFramePixels(bool keep) { keepPixels_ = keep; }
@@ -69,7 +65,7 @@ public:
     // Platform.
     void setGraphicsMode() override;
     void setTextMode() override;
-    void showPage(const uint8_t* pixels) override;
+    void showPage(PictureView pixels) override;
     void setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) override;
     void clearTextConsole() override;
     void printLine(std::string_view bytes, ConsoleStream stream) override;
@@ -108,7 +104,7 @@ private:
     bool graphics_ = false;
     bool keepPixels_ = false;
     bool pressSeen_ = false;
-    std::array<Rgb6, 256> palette_{};
+    Palette palette_{};
     std::vector<uint8_t> screen_;
     std::vector<Frame> frames_;
     std::vector<std::string> console_;

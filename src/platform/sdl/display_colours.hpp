@@ -1,10 +1,10 @@
 #pragma once
-// The colours of the 320x200 picture: 6-bit palette components widened to
-// the 8 bits of an RGB888 display, and the display's own default colours that
-// the graphics mode switch puts in place.
+// The colours of the 320x200 picture on an RGB888 display: 6-bit palette
+// components widened to 8 bits.
 
-#include <array>
 #include <cstdint>
+
+#include "platform/default_colours.hpp"
 
 namespace volmark {
 
@@ -22,14 +22,6 @@ constexpr uint32_t rgb888(uint8_t red, uint8_t green, uint8_t blue) {
            widenComponent(blue);
 }
 
-struct Rgb6Colour {
-    uint8_t red = 0, green = 0, blue = 0;
-};
-
-// The display's default colours: the sixteen text colours in 0 to 15 (7 light
-// grey, 15 bright white), a grey ramp in 16 to 31 and, from 32 on, 28 hues of
-// eight entries each, bright to dark, so every eight-colour text ramp that
-// starts on a multiple of eight is one shaded hue.
-const std::array<Rgb6Colour, 256>& defaultPalette();
+constexpr uint32_t rgb888(Rgb6 colour) { return rgb888(colour.red, colour.green, colour.blue); }
 
 }  // namespace volmark

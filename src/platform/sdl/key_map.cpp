@@ -1,168 +1,202 @@
 #include "platform/sdl/key_map.hpp"
 
+#include <array>
+
+#include "platform/set1.hpp"
+
 namespace volmark {
 
 namespace {
 
+// What a press of the key gives the typed-character source.
+enum class Typing : uint8_t {
+    nothing,   // modifiers and locks
+    text,      // a character, through SDL text input
+    control,   // the row's control byte
+    extended,  // 0 followed by the set-1 code
+    keypad,    // text while NumLock is on, extended while it is off
+};
+
+struct KeyRow {
+    SDL_Scancode scancode;
+    Set1Key key;
+    Typing typing;
+    uint8_t controlByte = 0;  // for Typing::control
+};
+
 constexpr Set1Key plain(uint8_t code) { return {false, code}; }
+// The grey keys of the enhanced keyboard: the prefix, then the code of the
+// key that sits in the same place on the keypad or main block.
 constexpr Set1Key grey(uint8_t code) { return {true, code}; }
 
-// The main block: letters, digit and punctuation rows, the keys around them.
-std::optional<Set1Key> mainBlockKey(SDL_Scancode s) {
-    // Letter codes follow the rows of the PC keyboard, not the alphabet.
-    static constexpr uint8_t letters[26] = {
-        30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A to M
-        49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N to Z
-    };
-    if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z) {
-        return plain(letters[s - SDL_SCANCODE_A]);
-    }
-    // SDL orders the digit row 1 to 9, then 0, as the PC does (codes 2 to 11).
-    if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_0) {
-        return plain(static_cast<uint8_t>(2 + (s - SDL_SCANCODE_1)));
-    }
-    switch (s) {
-        case SDL_SCANCODE_ESCAPE: return plain(1);
-        case SDL_SCANCODE_MINUS: return plain(12);
-        case SDL_SCANCODE_EQUALS: return plain(13);
-        case SDL_SCANCODE_BACKSPACE: return plain(14);
-        case SDL_SCANCODE_TAB: return plain(15);
-        case SDL_SCANCODE_LEFTBRACKET: return plain(26);
-        case SDL_SCANCODE_RIGHTBRACKET: return plain(27);
-        case SDL_SCANCODE_RETURN: return plain(28);
-        case SDL_SCANCODE_LCTRL: return plain(29);
-        case SDL_SCANCODE_SEMICOLON: return plain(39);
-        case SDL_SCANCODE_APOSTROPHE: return plain(40);
-        case SDL_SCANCODE_GRAVE: return plain(41);
-        case SDL_SCANCODE_LSHIFT: return plain(42);
-        case SDL_SCANCODE_BACKSLASH: return plain(43);
-        case SDL_SCANCODE_NONUSHASH: return plain(43);  // the ISO key in the same place
-        case SDL_SCANCODE_COMMA: return plain(51);
-        case SDL_SCANCODE_PERIOD: return plain(52);
-        case SDL_SCANCODE_SLASH: return plain(53);
-        case SDL_SCANCODE_RSHIFT: return plain(54);
-        case SDL_SCANCODE_LALT: return plain(56);
-        case SDL_SCANCODE_SPACE: return plain(57);
-        case SDL_SCANCODE_CAPSLOCK: return plain(58);
-        case SDL_SCANCODE_NONUSBACKSLASH: return plain(86);
-        default: return std::nullopt;
-    }
-}
+using enum Typing;
 
-// Function keys and the three lock keys.
-std::optional<Set1Key> functionKey(SDL_Scancode s) {
-    if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F10) {
-        return plain(static_cast<uint8_t>(59 + (s - SDL_SCANCODE_F1)));
-    }
-    switch (s) {
-        case SDL_SCANCODE_F11: return plain(87);
-        case SDL_SCANCODE_F12: return plain(88);
-        case SDL_SCANCODE_NUMLOCKCLEAR: return plain(69);
-        case SDL_SCANCODE_SCROLLLOCK: return plain(70);
-        case SDL_SCANCODE_SYSREQ: return plain(84);
-        default: return std::nullopt;
-    }
-}
+// Every key of the PC keyboard, one row each. Letter codes follow the rows
+// of the keyboard, not the alphabet.
+constexpr KeyRow keyRows[] = {
+    // The main block.
+    {SDL_SCANCODE_ESCAPE, plain(set1::escape), control, 27},
+    {SDL_SCANCODE_1, plain(2), text},
+    {SDL_SCANCODE_2, plain(3), text},
+    {SDL_SCANCODE_3, plain(4), text},
+    {SDL_SCANCODE_4, plain(5), text},
+    {SDL_SCANCODE_5, plain(6), text},
+    {SDL_SCANCODE_6, plain(7), text},
+    {SDL_SCANCODE_7, plain(8), text},
+    {SDL_SCANCODE_8, plain(9), text},
+    {SDL_SCANCODE_9, plain(10), text},
+    {SDL_SCANCODE_0, plain(11), text},
+    {SDL_SCANCODE_MINUS, plain(12), text},
+    {SDL_SCANCODE_EQUALS, plain(13), text},
+    {SDL_SCANCODE_BACKSPACE, plain(set1::backspace), control, 8},
+    {SDL_SCANCODE_TAB, plain(set1::tab), control, 9},
+    {SDL_SCANCODE_Q, plain(16), text},
+    {SDL_SCANCODE_W, plain(17), text},
+    {SDL_SCANCODE_E, plain(18), text},
+    {SDL_SCANCODE_R, plain(19), text},
+    {SDL_SCANCODE_T, plain(20), text},
+    {SDL_SCANCODE_Y, plain(21), text},
+    {SDL_SCANCODE_U, plain(22), text},
+    {SDL_SCANCODE_I, plain(23), text},
+    {SDL_SCANCODE_O, plain(24), text},
+    {SDL_SCANCODE_P, plain(25), text},
+    {SDL_SCANCODE_LEFTBRACKET, plain(26), text},
+    {SDL_SCANCODE_RIGHTBRACKET, plain(27), text},
+    {SDL_SCANCODE_RETURN, plain(set1::enter), control, 13},
+    {SDL_SCANCODE_LCTRL, plain(29), nothing},
+    {SDL_SCANCODE_A, plain(30), text},
+    {SDL_SCANCODE_S, plain(31), text},
+    {SDL_SCANCODE_D, plain(32), text},
+    {SDL_SCANCODE_F, plain(33), text},
+    {SDL_SCANCODE_G, plain(34), text},
+    {SDL_SCANCODE_H, plain(35), text},
+    {SDL_SCANCODE_J, plain(36), text},
+    {SDL_SCANCODE_K, plain(37), text},
+    {SDL_SCANCODE_L, plain(38), text},
+    {SDL_SCANCODE_SEMICOLON, plain(39), text},
+    {SDL_SCANCODE_APOSTROPHE, plain(40), text},
+    {SDL_SCANCODE_GRAVE, plain(41), text},
+    {SDL_SCANCODE_LSHIFT, plain(42), nothing},
+    {SDL_SCANCODE_BACKSLASH, plain(43), text},
+    {SDL_SCANCODE_NONUSHASH, plain(43), text},  // the ISO key in the same place
+    {SDL_SCANCODE_Z, plain(44), text},
+    {SDL_SCANCODE_X, plain(45), text},
+    {SDL_SCANCODE_C, plain(46), text},
+    {SDL_SCANCODE_V, plain(47), text},
+    {SDL_SCANCODE_B, plain(48), text},
+    {SDL_SCANCODE_N, plain(49), text},
+    {SDL_SCANCODE_M, plain(50), text},
+    {SDL_SCANCODE_COMMA, plain(51), text},
+    {SDL_SCANCODE_PERIOD, plain(52), text},
+    {SDL_SCANCODE_SLASH, plain(53), text},
+    {SDL_SCANCODE_RSHIFT, plain(54), nothing},
+    {SDL_SCANCODE_LALT, plain(set1::leftAlt), nothing},
+    {SDL_SCANCODE_SPACE, plain(set1::space), text},
+    {SDL_SCANCODE_CAPSLOCK, plain(set1::capsLock), nothing},
+    {SDL_SCANCODE_NONUSBACKSLASH, plain(86), text},
+    // Function keys and the other two lock keys.
+    {SDL_SCANCODE_F1, plain(59), extended},
+    {SDL_SCANCODE_F2, plain(60), extended},
+    {SDL_SCANCODE_F3, plain(61), extended},
+    {SDL_SCANCODE_F4, plain(62), extended},
+    {SDL_SCANCODE_F5, plain(63), extended},
+    {SDL_SCANCODE_F6, plain(64), extended},
+    {SDL_SCANCODE_F7, plain(65), extended},
+    {SDL_SCANCODE_F8, plain(66), extended},
+    {SDL_SCANCODE_F9, plain(67), extended},
+    {SDL_SCANCODE_F10, plain(68), extended},
+    {SDL_SCANCODE_F11, plain(87), extended},
+    {SDL_SCANCODE_F12, plain(88), extended},
+    {SDL_SCANCODE_NUMLOCKCLEAR, plain(set1::numLock), nothing},
+    {SDL_SCANCODE_SCROLLLOCK, plain(set1::scrollLock), nothing},
+    {SDL_SCANCODE_SYSREQ, plain(84), extended},
+    // The numeric keypad.
+    {SDL_SCANCODE_KP_MULTIPLY, plain(55), text},
+    {SDL_SCANCODE_KP_7, plain(71), keypad},
+    {SDL_SCANCODE_KP_8, plain(set1::up), keypad},
+    {SDL_SCANCODE_KP_9, plain(73), keypad},
+    {SDL_SCANCODE_KP_MINUS, plain(74), text},
+    {SDL_SCANCODE_KP_4, plain(75), keypad},
+    {SDL_SCANCODE_KP_5, plain(76), keypad},
+    {SDL_SCANCODE_KP_6, plain(77), keypad},
+    {SDL_SCANCODE_KP_PLUS, plain(78), text},
+    {SDL_SCANCODE_KP_1, plain(79), keypad},
+    {SDL_SCANCODE_KP_2, plain(set1::down), keypad},
+    {SDL_SCANCODE_KP_3, plain(81), keypad},
+    {SDL_SCANCODE_KP_0, plain(82), keypad},
+    {SDL_SCANCODE_KP_PERIOD, plain(83), keypad},
+    {SDL_SCANCODE_KP_ENTER, grey(set1::enter), control, 13},
+    {SDL_SCANCODE_KP_DIVIDE, grey(53), text},
+    // The grey keys outside the keypad.
+    {SDL_SCANCODE_RCTRL, grey(29), nothing},
+    {SDL_SCANCODE_RALT, grey(set1::leftAlt), nothing},
+    {SDL_SCANCODE_PRINTSCREEN, grey(55), extended},
+    {SDL_SCANCODE_HOME, grey(71), extended},
+    {SDL_SCANCODE_UP, grey(set1::up), extended},
+    {SDL_SCANCODE_PAGEUP, grey(73), extended},
+    {SDL_SCANCODE_LEFT, grey(75), extended},
+    {SDL_SCANCODE_RIGHT, grey(77), extended},
+    {SDL_SCANCODE_END, grey(79), extended},
+    {SDL_SCANCODE_DOWN, grey(set1::down), extended},
+    {SDL_SCANCODE_PAGEDOWN, grey(81), extended},
+    {SDL_SCANCODE_INSERT, grey(82), extended},
+    {SDL_SCANCODE_DELETE, grey(83), extended},
+    {SDL_SCANCODE_LGUI, grey(91), nothing},
+    {SDL_SCANCODE_RGUI, grey(92), nothing},
+    {SDL_SCANCODE_APPLICATION, grey(93), extended},
+};
 
-// The numeric keypad.
-std::optional<Set1Key> keypadKey(SDL_Scancode s) {
-    switch (s) {
-        case SDL_SCANCODE_KP_MULTIPLY: return plain(55);
-        case SDL_SCANCODE_KP_7: return plain(71);
-        case SDL_SCANCODE_KP_8: return plain(72);
-        case SDL_SCANCODE_KP_9: return plain(73);
-        case SDL_SCANCODE_KP_MINUS: return plain(74);
-        case SDL_SCANCODE_KP_4: return plain(75);
-        case SDL_SCANCODE_KP_5: return plain(76);
-        case SDL_SCANCODE_KP_6: return plain(77);
-        case SDL_SCANCODE_KP_PLUS: return plain(78);
-        case SDL_SCANCODE_KP_1: return plain(79);
-        case SDL_SCANCODE_KP_2: return plain(80);
-        case SDL_SCANCODE_KP_3: return plain(81);
-        case SDL_SCANCODE_KP_0: return plain(82);
-        case SDL_SCANCODE_KP_PERIOD: return plain(83);
-        case SDL_SCANCODE_KP_ENTER: return grey(28);
-        case SDL_SCANCODE_KP_DIVIDE: return grey(53);
-        default: return std::nullopt;
-    }
-}
+constexpr int16_t noRow = -1;
 
-// The grey keys of the enhanced keyboard: each sends the prefix and then the
-// code of the key that sits in the same place on the keypad or main block.
-std::optional<Set1Key> greyKey(SDL_Scancode s) {
-    switch (s) {
-        case SDL_SCANCODE_RCTRL: return grey(29);
-        case SDL_SCANCODE_RALT: return grey(56);
-        case SDL_SCANCODE_PRINTSCREEN: return grey(55);
-        case SDL_SCANCODE_HOME: return grey(71);
-        case SDL_SCANCODE_UP: return grey(72);
-        case SDL_SCANCODE_PAGEUP: return grey(73);
-        case SDL_SCANCODE_LEFT: return grey(75);
-        case SDL_SCANCODE_RIGHT: return grey(77);
-        case SDL_SCANCODE_END: return grey(79);
-        case SDL_SCANCODE_DOWN: return grey(80);
-        case SDL_SCANCODE_PAGEDOWN: return grey(81);
-        case SDL_SCANCODE_INSERT: return grey(82);
-        case SDL_SCANCODE_DELETE: return grey(83);
-        case SDL_SCANCODE_LGUI: return grey(91);
-        case SDL_SCANCODE_RGUI: return grey(92);
-        case SDL_SCANCODE_APPLICATION: return grey(93);
-        default: return std::nullopt;
+// For each SDL scancode, its row in keyRows or noRow.
+constexpr auto rowOfScancode = [] {
+    std::array<int16_t, SDL_NUM_SCANCODES> rows{};
+    rows.fill(noRow);
+    for (std::size_t i = 0; i < std::size(keyRows); ++i) {
+        auto& slot = rows[static_cast<std::size_t>(keyRows[i].scancode)];
+        if (slot != noRow) throw "key table: a scancode listed twice";
+        slot = static_cast<int16_t>(i);
     }
-}
+    return rows;
+}();
 
-bool isKeypadNumber(SDL_Scancode s) {
-    return (s >= SDL_SCANCODE_KP_1 && s <= SDL_SCANCODE_KP_0) || s == SDL_SCANCODE_KP_PERIOD;
+const KeyRow* rowFor(SDL_Scancode scancode) {
+    const auto index = static_cast<std::size_t>(scancode);
+    if (index >= rowOfScancode.size()) {
+        return nullptr;
+    }
+    int16_t row = rowOfScancode[index];
+    return row == noRow ? nullptr : &keyRows[row];
 }
 
 }  // namespace
 
 std::optional<Set1Key> set1KeyFor(SDL_Scancode scancode) {
-    if (auto key = mainBlockKey(scancode)) return key;
-    if (auto key = functionKey(scancode)) return key;
-    if (auto key = keypadKey(scancode)) return key;
-    return greyKey(scancode);
+    const KeyRow* row = rowFor(scancode);
+    if (row == nullptr) {
+        return std::nullopt;
+    }
+    return row->key;
 }
 
-TypedKind typedKindFor(SDL_Scancode s, bool numLock) {
-    switch (s) {
-        case SDL_SCANCODE_BACKSPACE:
-        case SDL_SCANCODE_TAB:
-        case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER:
-        case SDL_SCANCODE_ESCAPE:
-            return TypedKind::control;
-        case SDL_SCANCODE_LCTRL: case SDL_SCANCODE_RCTRL:
-        case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT:
-        case SDL_SCANCODE_LALT: case SDL_SCANCODE_RALT:
-        case SDL_SCANCODE_LGUI: case SDL_SCANCODE_RGUI:
-        case SDL_SCANCODE_CAPSLOCK: case SDL_SCANCODE_NUMLOCKCLEAR: case SDL_SCANCODE_SCROLLLOCK:
-            return TypedKind::none;
-        case SDL_SCANCODE_KP_DIVIDE: case SDL_SCANCODE_KP_MULTIPLY:
-        case SDL_SCANCODE_KP_MINUS: case SDL_SCANCODE_KP_PLUS:
-            return TypedKind::text;
-        default:
-            break;
-    }
-    if (isKeypadNumber(s)) {
-        return numLock ? TypedKind::text : TypedKind::extended;
-    }
-    auto key = set1KeyFor(s);
-    if (!key) {
+TypedKind typedKindFor(SDL_Scancode scancode, bool numLock) {
+    const KeyRow* row = rowFor(scancode);
+    if (row == nullptr) {
         return TypedKind::none;
     }
-    // Whatever else has a place in the main block types a character (letters,
-    // digits, punctuation, space); the rest are the function and cursor keys.
-    return (!key->prefixed && mainBlockKey(s)) ? TypedKind::text : TypedKind::extended;
+    switch (row->typing) {
+        case nothing: return TypedKind::none;
+        case text: return TypedKind::text;
+        case control: return TypedKind::control;
+        case extended: return TypedKind::extended;
+        case keypad: return numLock ? TypedKind::text : TypedKind::extended;
+    }
+    return TypedKind::none;
 }
 
-uint8_t controlByteFor(SDL_Scancode s) {
-    switch (s) {
-        case SDL_SCANCODE_BACKSPACE: return 8;
-        case SDL_SCANCODE_TAB: return 9;
-        case SDL_SCANCODE_ESCAPE: return 27;
-        default: return 13;  // Enter and keypad Enter
-    }
+uint8_t controlByteFor(SDL_Scancode scancode) {
+    const KeyRow* row = rowFor(scancode);
+    return row == nullptr ? 0 : row->controlByte;
 }
 
 }  // namespace volmark

@@ -1,7 +1,8 @@
 #pragma once
 // SDL scancodes to PC scan code set 1, the bytes the game's key handler
-// expects. Scancodes name physical key positions, so the mapping does not
-// depend on the keyboard layout or on NumLock.
+// expects, and what each key types while the key table is off. One table
+// with a row per key holds both. Scancodes name physical key positions, so
+// the mapping does not depend on the keyboard layout or on NumLock.
 
 #include <SDL2/SDL_scancode.h>
 
@@ -11,17 +12,14 @@
 namespace volmark {
 
 // A key as the PC keyboard reports it: the make code (the release is
-// code + 128), sent after the prefix byte 224 for the keys of the separate
-// cursor block and the other "grey" duplicates (right Ctrl/Alt, keypad Enter
-// and /), which share their code with the key in the same place.
+// code + 128), sent after set1::prefix for the keys of the separate cursor
+// block and the other "grey" duplicates (right Ctrl/Alt, keypad Enter and /),
+// which share their code with the key in the same place.
 struct Set1Key {
     bool prefixed = false;
     uint8_t code = 0;
     bool operator==(const Set1Key&) const = default;
 };
-
-constexpr uint8_t set1Prefix = 224;
-constexpr uint8_t set1ReleaseBit = 128;
 
 // The set-1 key of an SDL scancode; nothing for keys a PC keyboard lacks.
 std::optional<Set1Key> set1KeyFor(SDL_Scancode scancode);
@@ -38,7 +36,8 @@ enum class TypedKind {
 // text only while NumLock is on; otherwise they are cursor keys.
 TypedKind typedKindFor(SDL_Scancode scancode, bool numLock);
 
-// The control byte of a TypedKind::control key (8, 9, 13 or 27).
+// The control byte of a TypedKind::control key (8, 9, 13 or 27); 0 for
+// every other key.
 uint8_t controlByteFor(SDL_Scancode scancode);
 
 }  // namespace volmark

@@ -11,8 +11,6 @@ namespace volmark {
 
 namespace {
 
-constexpr int pictureWidth = 320;
-constexpr int pictureHeight = 200;
 constexpr int consoleWidth = consoleColumns * cellSize;   // 640
 constexpr int consoleHeight = consoleRows * cellSize;     // 200
 constexpr int windowedWidth = 960;
@@ -125,8 +123,8 @@ void ScreenPresenter::release() {
     window_ = nullptr;
 }
 
-void ScreenPresenter::presentPicture(const uint8_t* indices,
-                                     const std::array<uint32_t, 256>& colours) {
+void ScreenPresenter::presentPicture(PictureView indices,
+                                     const std::array<uint32_t, paletteEntries>& colours) {
     void* memory = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(picture_, nullptr, &memory, &pitch) != 0) {
@@ -134,7 +132,7 @@ void ScreenPresenter::presentPicture(const uint8_t* indices,
     }
     for (int y = 0; y < pictureHeight; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(memory) + y * pitch);
-        const uint8_t* source = indices + y * pictureWidth;
+        const uint8_t* source = indices.data() + y * pictureWidth;
         for (int x = 0; x < pictureWidth; ++x) {
             row[x] = colours[source[x]];
         }
@@ -149,17 +147,13 @@ void ScreenPresenter::presentConsole(const TextConsole& console) {
     if (SDL_LockTexture(console_, nullptr, &memory, &pitch) != 0) {
         return;
     }
+    const int rowStride = pitch / static_cast<int>(sizeof(uint32_t));
     for (int row = 0; row < consoleRows; ++row) {
+        auto* cell = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(memory) +
+                                                 row * cellSize * pitch);
         for (int column = 0; column < consoleColumns; ++column) {
-            const Glyph& glyph = fontGlyph(console.cell(row, column));
-            for (int y = 0; y < cellSize; ++y) {
-                auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(memory) +
-                                                        (row * cellSize + y) * pitch) +
-                            column * cellSize;
-                for (int x = 0; x < cellSize; ++x) {
-                    out[x] = (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) ? consoleInk : 0;
-                }
-            }
+            drawGlyph(console.cell(row, column), cell, rowStride, consoleInk, uint32_t{0});
+            cell += cellSize;
         }
     }
     SDL_UnlockTexture(console_);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/picture.hpp"
 #include "platform/sdl/text_console.hpp"
 
 namespace volmark {
@@ -27,7 +28,7 @@ public:
     ScreenPresenter& operator=(const ScreenPresenter&) = delete;
 
     // Converts the palette indices through the colour table and presents.
-    void presentPicture(const uint8_t* indices, const std::array<uint32_t, 256>& colours);
+    void presentPicture(PictureView indices, const std::array<uint32_t, paletteEntries>& colours);
     // Draws the console's characters, light grey on black, and presents.
     void presentConsole(const TextConsole& console);
 

@@ -14,6 +14,7 @@
 #include "platform/sdl/display_colours.hpp"
 #include "platform/sdl/key_map.hpp"
 #include "platform/sdl/pc_charset.hpp"
+#include "platform/set1.hpp"
 
 namespace volmark {
 
@@ -44,13 +45,17 @@ constexpr uint8_t pictureTextColour = 15;
 
 constexpr SDL_Keymod lockKeys = static_cast<SDL_Keymod>(KMOD_CAPS | KMOD_NUM | KMOD_SCROLL);
 
-std::array<uint32_t, 256> defaultColours() {
-    std::array<uint32_t, 256> colours{};
-    const auto& palette = defaultPalette();
+std::array<uint32_t, paletteEntries> defaultColours() {
+    std::array<uint32_t, paletteEntries> colours{};
+    const Palette& palette = defaultPalette();
     for (std::size_t i = 0; i < colours.size(); ++i) {
-        colours[i] = rgb888(palette[i].red, palette[i].green, palette[i].blue);
+        colours[i] = rgb888(palette[i]);
     }
     return colours;
+}
+
+bool isEnter(SDL_Scancode scancode) {
+    return scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
 }
 
 bool isInputEvent(uint32_t type) {
@@ -110,8 +115,8 @@ void SdlPlatform::setTextMode() {
     dirty_ = true;
 }
 
-void SdlPlatform::showPage(const uint8_t* pixels) {
-    std::memcpy(display_.data(), pixels, display_.size());
+void SdlPlatform::showPage(PictureView pixels) {
+    std::memcpy(display_.data(), pixels.data(), display_.size());
     dirty_ = true;
     idlePolls_ = 0;
 }
@@ -137,9 +142,9 @@ void SdlPlatform::printLine(std::string_view bytes, ConsoleStream stream) {
         // As the BIOS writes text in the 256-colour mode: over the picture,
         // in 8x8 cells, 40 to a row.
         auto write = [this](int row, std::string_view chunk) {
-            drawPictureTextRow(display_.data(), row, chunk, pictureTextColour);
+            drawPictureTextRow(display_, row, chunk, pictureTextColour);
         };
-        auto scroll = [this] { scrollPictureText(display_.data()); };
+        auto scroll = [this] { scrollPictureText(display_); };
         printWrapped(bytes, pictureTextColumns, consoleRows, pictureRow_, write, scroll);
     } else {
         console_.printLine(bytes);
@@ -231,9 +236,9 @@ void SdlPlatform::waitMicroseconds(int64_t microseconds) {
 void SdlPlatform::waitForKeyPress(double seconds) {
     idlePolls_ = 0;
     // Presses that happened before the wait do not end it.
-    pump(unlimited, true);
+    pump(unlimited, QuitHandling::endsWait);
     pressSeen_ = false;
-    const bool endless = seconds < 0;
+    const bool endless = seconds < 0;  // waitWithoutLimit or any other negative time
     const double limited = std::min(endless ? 0.0 : seconds, longestWaitMicroseconds / 1e6);
     const Clock::time_point deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -249,7 +254,7 @@ void SdlPlatform::waitForKeyPress(double seconds) {
         Clock::duration slice = endless ? Clock::duration(keyWaitSlice)
                                         : std::min<Clock::duration>(deadline - now, keyWaitSlice);
         std::this_thread::sleep_for(slice);
-        pump(unlimited, true);
+        pump(unlimited, QuitHandling::endsWait);
     }
 }
 
@@ -259,13 +264,13 @@ void SdlPlatform::presentNow() { present(); }
 
 // Event pump.
 
-bool SdlPlatform::pump(Clock::duration presentBudget, bool quitEndsWait) {
+bool SdlPlatform::pump(Clock::duration presentBudget, QuitHandling quit) {
     bool found = false;
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         found = handleEvent(event) || found;
     }
-    if (quitRequested_ && !quitEndsWait) {
+    if (quitRequested_ && quit == QuitHandling::endsProgram) {
         throw ProgramExit{0};
     }
     presentIfDue(presentBudget);
@@ -303,33 +308,50 @@ bool SdlPlatform::handleEvent(const SDL_Event& event) {
 
 void SdlPlatform::handleKey(const SDL_KeyboardEvent& key) {
     const SDL_Scancode scancode = key.keysym.scancode;
+    const auto slot = static_cast<std::size_t>(scancode);
+    if (slot >= altEnterHeld_.size()) {
+        return;
+    }
     const bool press = key.type == SDL_KEYDOWN;
     if (press && key.repeat == 0) {
-        pressSeen_ = true;
+        // Whether a key press is Alt+Enter is settled when it goes down and
+        // holds until its release, whatever Alt does meanwhile: so the table
+        // sees either the whole press of an Enter key or nothing of it, and
+        // no Enter stays down in it.
+        const bool altEnter = isEnter(scancode) && (key.keysym.mod & KMOD_ALT) != 0;
+        altEnterHeld_.set(slot, altEnter);
+        if (altEnter) {
+            presenter_->toggleFullscreen();
+            dirty_ = true;
+        } else {
+            pressSeen_ = true;
+        }
     }
-    const bool altEnter = press && scancode == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT);
-    if (altEnter && key.repeat == 0) {
-        presenter_->toggleFullscreen();
-        dirty_ = true;
+    if (altEnterHeld_.test(slot)) {
+        if (!press) {
+            altEnterHeld_.reset(slot);
+        }
+        return;
     }
     if (sink_ != nullptr) {
         // Auto-repeat comes as further presses: the table just writes 1 again.
-        deliver(scancode, press);
-    } else if (press && !altEnter) {
+        deliver(scancode, press ? KeyMotion::press : KeyMotion::release);
+    } else if (press) {
         queueTypedPress(scancode);
     }
 }
 
-void SdlPlatform::deliver(SDL_Scancode scancode, bool press) {
+void SdlPlatform::deliver(SDL_Scancode scancode, KeyMotion motion) {
     auto key = set1KeyFor(scancode);
     if (!key) {
         return;
     }
+    const bool press = motion == KeyMotion::press;
     held_.set(static_cast<std::size_t>(scancode), press);
     if (key->prefixed) {
-        sink_(set1Prefix);
+        sink_(set1::prefix);
     }
-    sink_(press ? key->code : static_cast<uint8_t>(key->code | set1ReleaseBit));
+    sink_(press ? key->code : set1::released(key->code));
 }
 
 void SdlPlatform::releaseHeldKeys() {
@@ -340,7 +362,7 @@ void SdlPlatform::releaseHeldKeys() {
     // down in the table for good.
     for (std::size_t scancode = 0; scancode < held_.size(); ++scancode) {
         if (held_.test(scancode)) {
-            deliver(static_cast<SDL_Scancode>(scancode), false);
+            deliver(static_cast<SDL_Scancode>(scancode), KeyMotion::release);
         }
     }
 }
@@ -389,7 +411,7 @@ void SdlPlatform::presentIfDue(Clock::duration budget) {
 void SdlPlatform::present() {
     const Clock::time_point start = Clock::now();
     if (graphics_) {
-        presenter_->presentPicture(display_.data(), colours_);
+        presenter_->presentPicture(display_, colours_);
     } else {
         presenter_->presentConsole(console_);
     }

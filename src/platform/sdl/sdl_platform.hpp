@@ -16,6 +16,10 @@
 // Closing the window ends the program with status 0 at the next pump; during
 // waitForKeyPress it only ends the wait, so the caller (the fatal stop, the
 // credits) ends the program with its own status.
+//
+// Alt+Enter (main or keypad Enter) switches between window and full screen
+// and belongs to the backend alone: neither its press, its repeats nor its
+// release reach the key table or the typed input, and it ends no key wait.
 
 #include <SDL2/SDL.h>
 
@@ -27,6 +31,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/picture.hpp"
 #include "platform/platform.hpp"
 #include "platform/sdl/screen_presenter.hpp"
 #include "platform/sdl/text_console.hpp"
@@ -44,7 +49,7 @@ public:
 
     void setGraphicsMode() override;
     void setTextMode() override;
-    void showPage(const uint8_t* pixels) override;
+    void showPage(PictureView pixels) override;
     void setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) override;
     void clearTextConsole() override;
     void printLine(std::string_view bytes, ConsoleStream stream) override;
@@ -72,14 +77,19 @@ private:
 
     static constexpr Clock::duration unlimited = Clock::duration::max();
 
+    // What a window close does during a pump.
+    enum class QuitHandling {
+        endsProgram,  // ProgramExit{0} at once
+        endsWait,     // only remembered: the key wait ends, its caller decides
+    };
+    enum class KeyMotion { press, release };
+
     // Handles every pending event and presents when due, if a presentation
-    // fits in the budget; returns whether any key or text arrived. Window
-    // close ends the program (ProgramExit{0}) unless quitEndsWait is set, in
-    // which case it is only remembered.
-    bool pump(Clock::duration presentBudget, bool quitEndsWait = false);
+    // fits in the budget; returns whether any key or text arrived.
+    bool pump(Clock::duration presentBudget, QuitHandling quit = QuitHandling::endsProgram);
     bool handleEvent(const SDL_Event& event);
     void handleKey(const SDL_KeyboardEvent& key);
-    void deliver(SDL_Scancode scancode, bool press);
+    void deliver(SDL_Scancode scancode, KeyMotion motion);
     void releaseHeldKeys();
     void queueTyped(std::string key);
     void queueTypedPress(SDL_Scancode scancode);
@@ -88,8 +98,8 @@ private:
     void noteIdle(bool foundSomething);
 
     std::unique_ptr<ScreenPresenter> presenter_;
-    std::array<uint8_t, 64000> display_{};
-    std::array<uint32_t, 256> colours_{};
+    std::array<uint8_t, pictureBytes> display_{};
+    std::array<uint32_t, paletteEntries> colours_{};
     TextConsole console_;
     int pictureRow_ = 0;  // text cursor row while in graphics mode
     bool graphics_ = false;
@@ -100,6 +110,7 @@ private:
 
     KeySink sink_ = nullptr;
     std::bitset<SDL_NUM_SCANCODES> held_;  // keys whose press reached the sink
+    std::bitset<SDL_NUM_SCANCODES> altEnterHeld_;  // Enter keys held since an Alt+Enter press
     SDL_Keymod savedLocks_ = KMOD_NONE;
     std::deque<std::string> typed_;
     bool pressSeen_ = false;

@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/font.hpp"
-
 namespace volmark {
 
 namespace {
 constexpr uint8_t blank = ' ';
-constexpr int pictureWidth = 320;
-constexpr int pictureHeight = 200;
 }  // namespace
 
 void TextConsole::clear() {
@@ -29,25 +25,18 @@ void TextConsole::printLine(std::string_view bytes) {
     printWrapped(bytes, consoleColumns, consoleRows, row_, write, scroll);
 }
 
-void drawPictureTextRow(uint8_t* picture, int row, std::string_view chunk, uint8_t colour) {
-    for (std::size_t column = 0; column < chunk.size(); ++column) {
-        const Glyph& glyph = fontGlyph(static_cast<uint8_t>(chunk[column]));
-        for (int y = 0; y < cellSize; ++y) {
-            uint8_t* out = picture + (row * cellSize + y) * pictureWidth +
-                           static_cast<int>(column) * cellSize;
-            for (int x = 0; x < cellSize; ++x) {
-                bool dot = (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) != 0;
-                out[x] = dot ? colour : 0;
-            }
-        }
+void drawPictureTextRow(PictureSpan picture, int row, std::string_view chunk, uint8_t colour) {
+    uint8_t* cell = picture.data() + row * cellSize * pictureWidth;
+    for (char code : chunk) {
+        drawGlyph(static_cast<uint8_t>(code), cell, pictureWidth, colour, uint8_t{0});
+        cell += cellSize;
     }
 }
 
-void scrollPictureText(uint8_t* picture) {
-    constexpr int rowBytes = cellSize * pictureWidth;
-    std::memmove(picture, picture + rowBytes,
-                 static_cast<std::size_t>(pictureWidth * pictureHeight - rowBytes));
-    std::memset(picture + pictureWidth * pictureHeight - rowBytes, 0, rowBytes);
+void scrollPictureText(PictureSpan picture) {
+    constexpr std::size_t rowBytes = cellSize * pictureWidth;
+    std::memmove(picture.data(), picture.data() + rowBytes, picture.size() - rowBytes);
+    std::memset(picture.data() + picture.size() - rowBytes, 0, rowBytes);
 }
 
 }  // namespace volmark

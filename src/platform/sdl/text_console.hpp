@@ -4,16 +4,20 @@
 // whole grid scrolling up one row when the cursor moves past the last one.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
+
+#include "platform/font.hpp"
+#include "platform/picture.hpp"
 
 namespace volmark {
 
 constexpr int consoleColumns = 80;
 constexpr int consoleRows = 25;
 // In the 320x200 picture the same output uses 8x8 cells: 40 columns, 25 rows.
-constexpr int pictureTextColumns = 40;
-constexpr int cellSize = 8;
+constexpr int cellSize = glyphSize;
+constexpr int pictureTextColumns = pictureWidth / cellSize;
 
 // Writes one line at the cursor row in chunks of `columns` bytes (at least
 // one chunk, so an empty line still moves down), calling write(row, chunk)
@@ -53,12 +57,15 @@ private:
     int row_ = 0;
 };
 
-// Draws one chunk of text into a 320x200 picture of palette indices, in the
-// 8x8 cell row `row` from column 0: glyph dots in `colour`, the rest of each
-// cell in 0, as the BIOS writes text in the 256-colour mode.
-void drawPictureTextRow(uint8_t* picture, int row, std::string_view chunk, uint8_t colour);
+// A picture of palette indices being written to.
+using PictureSpan = std::span<uint8_t, pictureBytes>;
+
+// Draws one chunk of text into the picture, in the 8x8 cell row `row` from
+// column 0: glyph dots in `colour`, the rest of each cell in 0, as the BIOS
+// writes text in the 256-colour mode.
+void drawPictureTextRow(PictureSpan picture, int row, std::string_view chunk, uint8_t colour);
 
 // Moves the picture up by one 8-pixel text row and clears the bottom row.
-void scrollPictureText(uint8_t* picture);
+void scrollPictureText(PictureSpan picture);
 
 }  // namespace volmark

@@ -1,4 +1,4 @@
-#include "platform/sdl/display_colours.hpp"
+#include "platform/default_colours.hpp"
 
 #include <cmath>
 
@@ -6,21 +6,23 @@ namespace volmark {
 
 namespace {
 
-// The sixteen colours of the PC's colour text modes, in 6-bit components.
-constexpr Rgb6Colour textColours[16] = {
+// The sixteen colours of the PC's colour text modes.
+constexpr Rgb6 textColours[16] = {
     {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},    // black, blue, green, cyan
     {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},   // red, magenta, brown, light grey
     {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},   // dark grey and the bright ones
     {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},   // ..., yellow, bright white
 };
 
+constexpr int firstGrey = 16;
+constexpr int greyCount = 16;
 constexpr int firstHue = 32;
 constexpr int hueCount = 28;
 constexpr int shadesPerHue = 8;
 
 // A fully saturated colour of the given hue (0 to 1 around the colour
-// circle) and value (0 to 63), as 6-bit components.
-Rgb6Colour hueColour(double hue, double value) {
+// circle) and value (0 to 63).
+Rgb6 hueColour(double hue, double value) {
     double sector = hue * 6.0;
     int index = static_cast<int>(sector) % 6;
     double fraction = sector - std::floor(sector);
@@ -38,14 +40,14 @@ Rgb6Colour hueColour(double hue, double value) {
     }
 }
 
-std::array<Rgb6Colour, 256> makeDefaultPalette() {
-    std::array<Rgb6Colour, 256> palette{};
+Palette makeDefaultPalette() {
+    Palette palette{};
     for (int i = 0; i < 16; ++i) {
         palette[static_cast<std::size_t>(i)] = textColours[i];
     }
-    for (int i = 0; i < 16; ++i) {
-        auto grey = static_cast<uint8_t>(i * 63 / 15);
-        palette[static_cast<std::size_t>(16 + i)] = {grey, grey, grey};
+    for (int i = 0; i < greyCount; ++i) {
+        auto grey = static_cast<uint8_t>(i * 63 / (greyCount - 1));
+        palette[static_cast<std::size_t>(firstGrey + i)] = {grey, grey, grey};
     }
     for (int k = 0; k < hueCount * shadesPerHue; ++k) {
         double hue = static_cast<double>(k / shadesPerHue) / hueCount;
@@ -57,8 +59,8 @@ std::array<Rgb6Colour, 256> makeDefaultPalette() {
 
 }  // namespace
 
-const std::array<Rgb6Colour, 256>& defaultPalette() {
-    static const std::array<Rgb6Colour, 256> palette = makeDefaultPalette();
+const Palette& defaultPalette() {
+    static const Palette palette = makeDefaultPalette();
     return palette;
 }
 
