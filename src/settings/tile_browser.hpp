@@ -1,0 +1,23 @@
+#pragma once
+// Browsing the ground tile files of the data directory for the options screen.
+
+#include <cstdint>
+#include <string>
+
+namespace volmark {
+
+// A non-empty pattern (a directory part, then a name with the wildcards "*"
+// and "?") starts a new directory search restricted by the attribute word
+// and returns the first matching name; an empty pattern returns the next name
+// of the open search. Names come without their directory part and with the
+// spaces before and after them removed. A name that the settings file could
+// not hold and read back as the same name is passed over. Empty when nothing
+// (more) matches or no search is open.
+std::string findFile(const std::string& pattern, const int16_t& attributes);
+
+// Sets tileFile to the next "*.put" file of the data directory, starting
+// again at the first after the last one (or when no search is open); empty
+// when there is none.
+void nextTileFile();
+
+}  // namespace volmark
