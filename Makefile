@@ -23,8 +23,12 @@ build: configure
 run: build
 	cd $(BUILD)/stage && ./volmark
 
+# Every test, then the unit, flow and backend tests again under ASan + UBSan.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	bash scripts/test-sanitized $(SANITIZE_BUILD) $(JOBS)
+
+SANITIZE_BUILD ?= build-sanitize
 
 bench: build
 	$(BUILD)/volmark_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
@@ -51,4 +55,4 @@ fuzz: deps
 	done
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -31,9 +30,26 @@ const fs::path& sourceRoot() {
     return root;
 }
 
+// The file named by a line `#include "name"`, or empty for any other line.
+std::string quotedInclude(const std::string& line) {
+    std::size_t hash = line.find_first_not_of(" \t");
+    if (hash == std::string::npos || line[hash] != '#') {
+        return {};
+    }
+    std::size_t word = line.find_first_not_of(" \t", hash + 1);
+    if (word == std::string::npos || line.compare(word, 7, "include") != 0) {
+        return {};
+    }
+    std::size_t open = line.find_first_not_of(" \t", word + 7);
+    if (open == std::string::npos || line[open] != '"') {
+        return {};
+    }
+    std::size_t close = line.find('"', open + 1);
+    return close == std::string::npos ? std::string{} : line.substr(open + 1, close - open - 1);
+}
+
 std::vector<SourceFile> readSources() {
     std::vector<SourceFile> files;
-    const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
     for (const auto& entry : fs::recursive_directory_iterator(sourceRoot())) {
         const std::string extension = entry.path().extension().string();
         if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".hpp")) {
@@ -44,10 +60,9 @@ std::vector<SourceFile> readSources() {
         text << in.rdbuf();
         SourceFile file{fs::relative(entry.path(), sourceRoot()).generic_string(), text.str(), {}};
         std::istringstream lines(file.text);
-        std::smatch match;
         for (std::string line; std::getline(lines, line);) {
-            if (std::regex_search(line, match, include)) {
-                file.includes.push_back(match[1]);
+            if (std::string included = quotedInclude(line); !included.empty()) {
+                file.includes.push_back(included);
             }
         }
         files.push_back(std::move(file));
@@ -151,8 +166,10 @@ TEST(SourceLayout, FilesIncludeEachOtherWithoutACircle) {
 // Opening, renaming, syncing, deleting and listing files belong to the
 // platform's file services; the game asks them and never the system itself.
 TEST(SourceLayout, OnlyThePlatformTouchesTheFileSystem) {
-    const std::regex fileCall(
-        R"((\bstd::(i|o)?fstream\b|<fstream>|<filesystem>|\bfopen\s*\(|::open\s*\(|\brename\s*\(|\bunlink\s*\(|\bfsync\s*\(|\bmkstemp\s*\(|\bopendir\s*\(|directory_iterator))");
+    const std::string_view fileCalls[] = {
+        "fstream",  "<filesystem>", "std::filesystem", "fopen(",  "::open(",   "rename(",
+        "unlink(",  "fsync(",       "mkstemp(",        "opendir(", "directory_iterator",
+    };
     for (const SourceFile& file : readSources()) {
         if (under(file.path, "platform/")) {
             continue;
@@ -162,7 +179,9 @@ TEST(SourceLayout, OnlyThePlatformTouchesTheFileSystem) {
         for (std::string line; std::getline(lines, line);) {
             ++number;
             const std::string code = line.substr(0, line.find("//"));
-            EXPECT_FALSE(std::regex_search(code, fileCall)) << file.path << ":" << number << ": " << line;
+            for (std::string_view call : fileCalls) {
+                EXPECT_EQ(code.find(call), std::string::npos) << file.path << ":" << number << ": " << line;
+            }
         }
     }
 }
