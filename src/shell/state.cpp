@@ -1,6 +1,7 @@
 #include "shell/state.hpp"
 
 #include "display/keyboard.hpp"
+#include "platform/directory_search.hpp"
 #include "platform/file_services.hpp"
 #include "shell/random.hpp"
 
@@ -24,6 +25,7 @@ void resetState() {
     resetKeyboard();
     resetRandom();
     resetFileServices();
+    closeDirectorySearch();
 }
 
 }  // namespace volmark
