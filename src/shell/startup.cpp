@@ -6,9 +6,9 @@
 #include "platform/platform.hpp"
 #include "settings/settings_files.hpp"
 #include "shell/fatal.hpp"
+#include "shell/main_menu.hpp"
 #include "shell/random.hpp"
 #include "shell/state.hpp"
-#include "shell/title_screen.hpp"
 
 namespace volmark {
 
@@ -26,7 +26,7 @@ void startUp() {
     setGraphicsMode();
     paletteName = "normal.pal";
     loadPalette(dataPath + paletteName);
-    titleScreen();
+    mainMenu();
 }
 
 }  // namespace volmark

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <set>
+#include <string>
+#include <vector>
 
 #include "display/keyboard.hpp"
 #include "shell/fatal.hpp"
 #include "shell/startup.hpp"
 #include "support/game_fixture.hpp"
+#include "support/screen_text.hpp"
 
 namespace volmark {
 namespace {
@@ -67,38 +68,29 @@ TEST_F(StartupTest, AMissingPaletteStopsAfterGraphicsWithTheKeyTableOff) {
     EXPECT_TRUE(headless.frames().empty());
 }
 
-TEST_F(StartupTest, TheTitleScreenShowsTitleAndVersionUntilEscape) {
+TEST_F(StartupTest, ReadsTheDelayLoadsTheNormalPaletteAndOpensTheMenu) {
     writeDataFile("delay.cfg", " 10000 \r\n");
     writePalette("normal.pal", 20);
-    headless.pressAt(500'000, scan::space);  // other keys do not end it
-    headless.pressAt(1'000'000, scan::escape);
+    headless.keepFramePixels(true);
+    // The menu answers keys only through the key table: Up moves to Exit and
+    // SPACE chooses it, which ends the program through the credits.
+    headless.tapAt(1'000'000, scan::up);
+    headless.tapAt(2'000'000, scan::space);
     EXPECT_EQ(runStartUp(), 0);
     EXPECT_EQ(delayScale, 10000);
     EXPECT_EQ(paletteName, "normal.pal");
     EXPECT_EQ(dataPath, "./data/");
-    EXPECT_GE(headless.now(), 1'000'000);
     EXPECT_EQ(headless.palette()[5], (Rgb6{5, 20, 58}));
-    ASSERT_EQ(headless.frames().size(), 1u);
 
-    // The title's dots lie in rows 11 to 50 in colours 100 to 107, the version
-    // line's in rows 50 to 57 in 247 to 254, and nothing else is drawn.
-    const std::vector<uint8_t>& screen = headless.screen();
-    std::set<int> titleColours, versionColours;
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 320; ++x) {
-            int c = screen[static_cast<std::size_t>(y * 320 + x)];
-            if (c == 0) continue;
-            if (c >= 100 && c <= 107) {
-                EXPECT_TRUE(y >= 11 && y <= 50 && x >= 20) << x << "," << y;
-                titleColours.insert(c);
-            } else {
-                EXPECT_TRUE(c >= 247 && c <= 254 && y >= 50 && y <= 57 && x >= 20) << x << "," << y << " " << c;
-                versionColours.insert(c);
-            }
-        }
-    }
-    EXPECT_GE(titleColours.size(), 6u);
-    EXPECT_GE(versionColours.size(), 6u);
+    // Nothing is shown before the menu: the first frame is the menu itself,
+    // the second its highlight on Exit after Up.
+    ASSERT_EQ(headless.frames().size(), 2u);
+    const std::vector<uint8_t>& first = headless.frames()[0].pixels;
+    EXPECT_LT(headless.frames()[0].at, 1'000'000);
+    EXPECT_EQ(testing::textMismatch(first, {10, 68, "Main menu", 245, 2, 1}), "");
+    EXPECT_EQ(testing::textMismatch(first, {10, 85, "New game", 247}), "");
+    EXPECT_GE(headless.frames()[1].at, 1'000'000);
+    EXPECT_EQ(testing::textMismatch(headless.frames()[1].pixels, {10, 115, "Exit", 247}), "");
     EXPECT_FALSE(headless.capturing());
 }
 
