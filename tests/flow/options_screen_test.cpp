@@ -184,6 +184,8 @@ struct Edit {
     int32_t expected;
 };
 
+void PrintTo(const Edit& edit, std::ostream* out) { *out << edit.name; }
+
 const char* const usual = " 1 , 22 , 0 ,GRASS.PUT, 15 , 4 \r\n";
 int32_t terrain() { return terrainType; }
 int32_t ground() { return groundColour; }

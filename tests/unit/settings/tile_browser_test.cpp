@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/shipped_data.hpp"
 #include "platform/directory_search.hpp"
 #include "settings/settings_files.hpp"
 #include "settings_test_support.hpp"
@@ -58,6 +59,14 @@ TEST_F(TileBrowserTest, StepsThroughTheTileFilesAndStartsAgain) {
 
     // The attribute word reaches the directory search.
     EXPECT_EQ(browse("d.*", 16), (std::vector<std::string>{"d.put"}));
+}
+
+TEST_F(TileBrowserTest, FindsTheShippedTilesWhateverTheirCase) {
+    dataPath = testing::shippedDataDir().string() + "/";
+    std::vector<std::string> shipped = testing::tileFileNames();
+    ASSERT_FALSE(shipped.empty());
+    shipped.push_back(shipped.front());  // after the last comes the first
+    EXPECT_EQ(steps(static_cast<int>(shipped.size())), shipped);
 }
 
 TEST_F(TileBrowserTest, NoTileFilesLeaveTheNameEmpty) {
