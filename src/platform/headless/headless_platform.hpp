@@ -9,7 +9,6 @@
 // delivered when the clock reaches them. A run that goes past its time limit
 // throws HeadlessTimeout instead of hanging.
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <stdexcept>
