@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,6 +48,23 @@ int highlighted(const std::vector<uint8_t>& picture) {
         }
     }
     return found;
+}
+
+// The whole menu as the player sees it with the given item highlighted.
+Page menuPicture(int selection) {
+    Page page;
+    drawTitleHeader(page);
+    drawBigText(page, 10, 68, "Main menu", 245, 2, 1);
+    for (int item = 1; item <= 4; ++item) {
+        const MenuLine& line = menuLines[static_cast<std::size_t>(item - 1)];
+        drawText(page, 10, static_cast<int16_t>(line.y), line.text, item == selection ? 247 : 240);
+    }
+    return page;
+}
+
+bool showsMenu(const std::vector<uint8_t>& picture, int selection) {
+    Page expected = menuPicture(selection);
+    return std::equal(expected.bytes.begin(), expected.bytes.end(), picture.begin(), picture.end());
 }
 
 // Positions of one title dot, one heading dot and one blank pixel of the
@@ -126,6 +144,18 @@ protected:
         return palette;
     }
 
+    // Keys pressed "together" reach the menu in one pass: a pass reads Up,
+    // Down and SPACE one key poll (10 us) apart, so each key goes down that
+    // much after the one read before it, and the pass that reads the first
+    // of them reads the others too.
+    void pressTogether(int64_t at, std::initializer_list<uint8_t> keys, int64_t hold) {
+        const int64_t step = HeadlessPlatform::pollStepMicroseconds;
+        for (uint8_t key : keys) {
+            int64_t lag = key == scan::down ? step : key == scan::space ? 2 * step : 0;
+            game.tapAt(at + lag, key, hold);
+        }
+    }
+
     MenuPlatform game;
 };
 
@@ -135,14 +165,7 @@ TEST_F(MainMenuTest, TheFirstPassShowsTheWholeMenuOnNewGameWithoutAKey) {
     ASSERT_EQ(game.frames().size(), 1u);
     EXPECT_LT(game.frames()[0].at, 1 * ms);
 
-    Page expected;
-    drawTitleHeader(expected);
-    drawBigText(expected, 10, 68, "Main menu", 245, 2, 1);
-    drawText(expected, 10, 85, "New game", 247);
-    drawText(expected, 10, 95, "Options", 240);
-    drawText(expected, 10, 105, "Change palette", 240);
-    drawText(expected, 10, 115, "Exit", 240);
-    EXPECT_TRUE(std::equal(expected.bytes.begin(), expected.bytes.end(), game.screen().begin()));
+    EXPECT_TRUE(showsMenu(game.screen(), 1));
 }
 
 struct Press {
@@ -186,30 +209,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {1, 2}}),
     [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
 
-TEST_F(MainMenuTest, UpAndDownArrivingInOnePassCancelWithoutARedraw) {
-    // The two presses come within one poll of each other. Whether a pass
-    // sees both depends on where in the pass they arrive; over three
-    // neighbouring moments some pass does, and then nothing is redrawn. When
-    // Down is seen alone first, it moves one item and waits for both keys.
-    bool cancelled = false;
-    for (int64_t offset : {0, 10, 20}) {
-        SCOPED_TRACE(offset);
-        MenuPlatform run;
-        installPlatform(&run);
-        run.keepFramePixels(true);
-        installKeyboard();
-        run.tapAt(100 * ms + offset, scan::up, 200 * ms);
-        run.tapAt(100 * ms + offset, scan::down, 200 * ms);
-        run.setTimeLimit(1000 * ms);
-        EXPECT_THROW(mainMenu(), HeadlessTimeout);
-        std::vector<int> shown;
-        for (const auto& frame : run.frames()) shown.push_back(highlighted(frame.pixels));
-        EXPECT_TRUE(shown == std::vector<int>{1} || shown == (std::vector<int>{1, 2}));
-        cancelled = cancelled || shown == std::vector<int>{1};
-        removeKeyboard();
-        installPlatform(&game);
-    }
-    EXPECT_TRUE(cancelled);
+TEST_F(MainMenuTest, UpAndDownTogetherCancelWithoutARedraw) {
+    pressTogether(100 * ms, {scan::up, scan::down}, 200 * ms);
+    runMenuUntil(1000 * ms);
+    EXPECT_EQ(highlights(), std::vector<int>{1});
 }
 
 TEST_F(MainMenuTest, AMoveRedrawsOnlyTheItemsAndARebuildRedrawsEverything) {
@@ -249,6 +252,59 @@ TEST_F(MainMenuTest, ASpaceHeldAfterTheSwitchIsNotTakenAsASecondChoice) {
     EXPECT_EQ(game.palette(), shippedPalette("bright.pal"));
     ASSERT_EQ(highlights(), (std::vector<int>{1, 2, 3, 3}));
     EXPECT_GE(game.frames()[3].at, 2500 * ms);  // rebuilt once SPACE is up
+}
+
+// The menu with the screens it starts, on the shipped data files.
+class MainMenuScreensTest : public MainMenuTest {
+protected:
+    void SetUp() override {
+        MainMenuTest::SetUp();
+        for (const auto& entry : std::filesystem::directory_iterator(testing::shippedDataDir())) {
+            std::filesystem::copy_file(entry.path(), dataDir() / entry.path().filename(),
+                                       std::filesystem::copy_options::skip_existing);
+        }
+    }
+    // The first shown page from `from` on that has the screen heading drawn
+    // at (10, 65), as the options screen and the setup dialog draw theirs.
+    std::size_t firstWithHeading(std::string_view heading, std::size_t from = 0) const {
+        for (std::size_t i = from; i < game.frames().size(); ++i) {
+            if (textMismatch(game.frames()[i].pixels, {10, 65, heading, 247, 2, 1}).empty()) return i;
+        }
+        return game.frames().size();
+    }
+};
+
+TEST_F(MainMenuScreensTest, SpaceWithDownOnNewGameOpensOptionsAfterTheReleaseAndComesBackToNewGame) {
+    pressTogether(100 * ms, {scan::down, scan::space}, 200 * ms);
+    game.tapAt(600 * ms, scan::up);      // Terrain type to Done
+    game.tapAt(800 * ms, scan::space);   // Done
+    runMenuUntil(1500 * ms);
+
+    const auto& frames = game.frames();
+    std::size_t options = firstWithHeading("Options");
+    ASSERT_EQ(options, 2u);
+    EXPECT_TRUE(showsMenu(frames[1].pixels, 2));
+    EXPECT_GE(frames[options].at, 300 * ms);  // once every key was up
+    ASSERT_GE(frames.size(), 4u);
+    EXPECT_TRUE(showsMenu(frames.back().pixels, 1));
+    EXPECT_GE(frames.back().at, 800 * ms);
+    EXPECT_TRUE(std::filesystem::exists(dataDir() / "options.cfg"));
+}
+
+TEST_F(MainMenuScreensTest, AfterAnAbandonedMatchTheMenuIsRebuiltOnNewGame) {
+    game.tapAt(100 * ms, scan::space);  // New game
+    game.typeAt(300 * ms, "2");
+    game.typeAt(400 * ms, "n");
+    game.tapAt(3000 * ms, scan::escape);
+    runMenuUntil(4000 * ms);
+
+    const auto& frames = game.frames();
+    std::size_t setup = firstWithHeading("New game");
+    ASSERT_LT(setup, frames.size());
+    EXPECT_EQ(lastPlayer, 1);
+    EXPECT_TRUE(showsMenu(frames.back().pixels, 1));
+    EXPECT_GE(frames.back().at, 3000 * ms);
+    EXPECT_FALSE(showsMenu(frames[frames.size() - 2].pixels, 1));  // the battlefield before it
 }
 
 }  // namespace
