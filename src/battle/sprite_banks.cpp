@@ -43,15 +43,6 @@ int32_t imageBytes(const SpriteBank& bank, int32_t p) {
     return size % 2 == 0 ? size : size + 1;
 }
 
-// A tile file is named by a settings file, so it may only be a bare name in
-// the data directory: no directory part, no drive, no parent.
-bool isBareFileName(const std::string& name) {
-    if (name == "." || name == "..") {
-        return false;
-    }
-    return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string::npos;
-}
-
 void loadIndexedBank(const std::string& file, SpriteBank& bank, FrameIndex& index) {
     loadBank(dataPath + file, bank);
     buildFrameIndex(bank, index);
@@ -109,7 +100,9 @@ void loadBanks() {
         players[static_cast<std::size_t>(k)].frame = frameAt(gunIndex, k + 1);
     }
     loadIndexedBank("2.gfx", blastBank, blastIndex);
-    // Loaded whatever the terrain type, as the tiles may be needed later.
+    // Loaded whatever the terrain type, as the tiles may be needed later. The
+    // name comes from a settings file, so it may only name a file of the data
+    // directory.
     if (!isBareFileName(tileFile)) {
         fatalStop(message::badTileFileName);
     }

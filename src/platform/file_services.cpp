@@ -123,6 +123,13 @@ void syncDirectory(const fs::path& directory) {
 
 }  // namespace
 
+bool isBareFileName(std::string_view name) {
+    if (name == "." || name == "..") {
+        return false;
+    }
+    return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+}
+
 InputFile::~InputFile() {
     if (file_ != nullptr) {
         std::fclose(file_);

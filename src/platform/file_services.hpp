@@ -44,6 +44,10 @@ private:
     char buffer_[4096];
 };
 
+// Whether a name is a bare file name, naming a file of a directory and
+// nothing else: no directory part, no drive, not "." or "..", no NUL.
+bool isBareFileName(std::string_view name);
+
 // The length in bytes of a file that InputFile::open() accepts.
 FileError fileLength(const std::string& name, std::uintmax_t& length);
 

@@ -9,10 +9,11 @@ namespace volmark {
 // A non-empty pattern (a directory part, then a name with the wildcards "*"
 // and "?") starts a new directory search restricted by the attribute word
 // and returns the first matching name; an empty pattern returns the next name
-// of the open search. Names come without their directory part and with the
-// spaces before and after them removed. A name that the settings file could
-// not hold and read back as the same name is passed over. Empty when nothing
-// (more) matches or no search is open.
+// of the open search. Names come whole, without their directory part. A name
+// that a match could not load as it stands (spaces before or after it, a
+// directory or drive character) or that the settings file could not hold and
+// read back as the same name is passed over. Empty when nothing (more)
+// matches or no search is open.
 std::string findFile(const std::string& pattern, const int16_t& attributes);
 
 // Sets tileFile to the next "*.put" file of the data directory, starting

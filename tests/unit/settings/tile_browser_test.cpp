@@ -77,12 +77,18 @@ TEST_F(TileBrowserTest, NoTileFilesLeaveTheNameEmpty) {
     EXPECT_EQ(steps(1), (std::vector<std::string>{""}));
 }
 
-TEST_F(TileBrowserTest, NamesComeWholeAndTrimmed) {
+// Names come whole, never cut to eight and three; a name with spaces around
+// it is passed over, since the name without them is another file (or none)
+// and the next match could not load it, and so is one a match refuses.
+TEST_F(TileBrowserTest, NamesComeWholeAndOnlyNamesAMatchCanLoad) {
     const std::string longName = "a ground tile with a long name.put";
     writeDataFile(longName, "x");
     writeDataFile("  padded.put", "x");
-    writeDataFile("   ", "x");  // nothing left once trimmed: no name to offer
-    EXPECT_EQ(browse("*"), (std::vector<std::string>{"padded.put", longName}));
+    writeDataFile("trailing.put ", "x");
+    writeDataFile("   ", "x");
+    writeDataFile("back\\slash.put", "x");
+    writeDataFile("drive:colon.put", "x");
+    EXPECT_EQ(browse("*"), (std::vector<std::string>{longName}));
 }
 
 // Only names that options.cfg carries and gives back unchanged are offered,
