@@ -11,6 +11,14 @@ namespace {
 
 uint8_t low8(int16_t colour) { return static_cast<uint8_t>(colour & 0xFF); }
 
+// The span between two ends, in either order, clipped to 0 to limit - 1;
+// false when none of it lies there.
+bool clipSpan(int16_t end1, int16_t end2, int limit, int& low, int& high) {
+    low = std::max<int>(std::min(end1, end2), 0);
+    high = std::min<int>(std::max(end1, end2), limit - 1);
+    return low <= high;
+}
+
 bool onPage(int x, int y) { return x >= 0 && x < pageWidth && y >= 0 && y < pageHeight; }
 
 // The part of an image placed at (x, y) that lies on the page, in page and
@@ -88,18 +96,10 @@ uint8_t getPixel(const Page& page, int16_t x, int16_t y) {
 }
 
 void fillBox(Page& page, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
-    int top = std::min(y1, y2), bottom = std::max(y1, y2);
-    if (top > pageHeight - 1 || bottom < 0) {
+    int top, bottom, left, right;
+    if (!clipSpan(y1, y2, pageHeight, top, bottom) || !clipSpan(x1, x2, pageWidth, left, right)) {
         return;
     }
-    int left = std::min(x1, x2), right = std::max(x1, x2);
-    if (left > pageWidth - 1 || right < 0) {
-        return;
-    }
-    top = std::max(top, 0);
-    bottom = std::min(bottom, pageHeight - 1);
-    left = std::max(left, 0);
-    right = std::min(right, pageWidth - 1);
     std::size_t width = static_cast<std::size_t>(right - left + 1);
     uint8_t value = low8(colour);
     uint8_t* row = page.data() + top * pageWidth + left;
@@ -114,15 +114,10 @@ void fillBox(Page& page, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t
 }
 
 void vLine(Page& page, int16_t x, int16_t y1, int16_t y2, int16_t colour) {
-    if (x < 0 || x > pageWidth - 1) {
+    int top, bottom;
+    if (x < 0 || x > pageWidth - 1 || !clipSpan(y1, y2, pageHeight, top, bottom)) {
         return;
     }
-    int top = std::min(y1, y2), bottom = std::max(y1, y2);
-    if (top > pageHeight - 1 || bottom < 0) {
-        return;
-    }
-    top = std::max(top, 0);
-    bottom = std::min(bottom, pageHeight - 1);
     uint8_t value = low8(colour);
     uint8_t* pixel = page.data() + top * pageWidth + x;
     for (int y = top; y <= bottom; ++y, pixel += pageWidth) {
