@@ -35,23 +35,22 @@ bench: build
 	  --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json
 	cmake -DRESULTS=$(BUILD)/bench.json -P scripts/bench_ratios.cmake
 
-# Loader fuzzing with libFuzzer (clang): each target runs FUZZ_SECONDS,
-# starting from the shipped data files.
+# Fuzzing with libFuzzer (clang): each fuzz/fuzz_*.cpp target runs
+# FUZZ_SECONDS on a working copy of its committed corpus fuzz/corpus/<target>/,
+# so runs never dirty the checkout; inputs that fail land in the fuzz build
+# directory. Undefined behaviour stops a run like a crash.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := $(notdir $(basename $(wildcard fuzz/fuzz_*.cpp)))
 fuzz: deps
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DVOLMARK_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined"
+	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
 	@set -e; for t in $(FUZZ_TARGETS); do \
 	  corpus=$(FUZZ_BUILD)/corpus-$$t; mkdir -p $$corpus; \
-	  case $$t in \
-	    fuzz_image_file) cp data/*.gfx data/*.PUT $$corpus/ ;; \
-	    fuzz_settings_file) cp data/*.cfg $$corpus/ ;; \
-	    fuzz_palette_file) cp data/*.pal $$corpus/ ;; \
-	  esac; \
-	  echo "== $$t"; $(FUZZ_BUILD)/$$t -max_total_time=$(FUZZ_SECONDS) -max_len=70000 $$corpus; \
+	  if [ -d fuzz/corpus/$$t ]; then cp -R fuzz/corpus/$$t/. $$corpus/; fi; \
+	  echo "== $$t"; UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 $(FUZZ_BUILD)/$$t \
+	    -max_total_time=$(FUZZ_SECONDS) -max_len=70000 -timeout=60 -artifact_prefix=$(FUZZ_BUILD)/$$t- $$corpus; \
 	done
 
 clean:
