@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build run test bench fuzz clean
+.PHONY: all deps configure build run test bench fuzz install package clean
 
 all: build
 
@@ -52,6 +52,16 @@ fuzz: deps
 	  echo "== $$t"; UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 $(FUZZ_BUILD)/$$t \
 	    -max_total_time=$(FUZZ_SECONDS) -max_len=70000 -timeout=60 -artifact_prefix=$(FUZZ_BUILD)/$$t- $$corpus; \
 	done
+
+# Installs the game for players below PREFIX; DESTDIR, when given, is put in
+# front of every installed path (for staging a package root).
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package (CPack) of the same installed tree, left in $(BUILD).
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
