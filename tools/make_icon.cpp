@@ -1,32 +1,31 @@
 // make_icon: draws the desktop icon from the game's own pictures and writes it
-// as RGBA PNG files, one per size.
+// as PNG files, one per size.
 //
 //   make_icon <data dir> <output dir> <file name> <size>...
 //
-// The icon is a 16x16 picture: the blast at its widest (the fifth image of
-// 2.gfx) in the top right corner and player 1's gun (the first image of
-// 1.gfx) on the bottom edge at the left, on a transparent background, in the
-// colours of normal.pal. Each size must be a multiple of 16; the picture is
-// scaled up by nearest neighbour, so every size shows the same pixels and
-// none is blurred. Output goes to <output dir>/<size>x<size>/apps/<file name>,
-// the layout of an icon theme.
-
-#include <png.h>
+// The icon is a 16x16 corner of a battlefield: the sky and a strip of ground
+// from the tiles of GRASS.PUT, player 1's gun (the first image of 1.gfx) on
+// the ground at the left and the blast at its widest (the fifth image of
+// 2.gfx) in the sky at the right, in the colours of normal.pal. Each size must
+// be a multiple of 16; the picture is scaled up by nearest neighbour, so every
+// size shows the same pixels and none is blurred. Output goes to
+// <output dir>/<size>x<size>/apps/<file name>, the layout of an icon theme.
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "display/sprite_image.hpp"
 #include "platform/sdl/display_colours.hpp"
+#include "platform/sdl/png_writer.hpp"
 
 namespace fs = std::filesystem;
 using namespace volmark;
@@ -34,14 +33,13 @@ using namespace volmark;
 namespace {
 
 constexpr int baseSize = 16;
+constexpr int groundRows = 2;  // the strip of ground along the bottom
 constexpr int gunImage = 1;    // player 1's gun in 1.gfx
 constexpr int blastImage = 5;  // the widest blast frame in 2.gfx
+constexpr int groundTile = 1, skyTile = 2;
 
-struct Rgba {
-    uint8_t red = 0, green = 0, blue = 0, alpha = 0;
-};
-using Palette = std::array<Rgba, 256>;
-using Picture = std::vector<Rgba>;  // baseSize x baseSize, row-major
+using Palette = std::array<uint32_t, 256>;  // 0xRRGGBB per index
+using Picture = std::vector<uint32_t>;      // baseSize x baseSize, row-major
 
 std::vector<uint8_t> readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -56,8 +54,7 @@ Palette readPalette(const fs::path& path) {
     if (bytes.size() < 1024) throw std::runtime_error(path.string() + " is not a palette file");
     Palette palette;
     for (std::size_t i = 0; i < palette.size(); ++i) {
-        palette[i] = {widenComponent(bytes[4 * i]), widenComponent(bytes[4 * i + 1]),
-                      widenComponent(bytes[4 * i + 2]), 255};
+        palette[i] = rgb888(bytes[4 * i], bytes[4 * i + 1], bytes[4 * i + 2]);
     }
     return palette;
 }
@@ -90,14 +87,16 @@ SpriteImage nthImage(const SpriteBank& bank, int k, const fs::path& from) {
     }
 }
 
-// Draws an image with its top-left corner at (left, top); index 0 stays
-// transparent, as in the game.
-void draw(Picture& picture, const SpriteImage& image, int left, int top, const Palette& palette) {
+// Draws an image with its top-left corner at (left, top), clipped to the
+// picture; index 0 is transparent, as in the game, and so is everything
+// below row `bottom`.
+void draw(Picture& picture, const SpriteImage& image, int left, int top, const Palette& palette,
+          int bottom = baseSize) {
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             uint8_t index = image.pixelByte(std::size_t(y) * image.width() + x);
             int px = left + x, py = top + y;
-            if (index == 0 || px < 0 || py < 0 || px >= baseSize || py >= baseSize) continue;
+            if (index == 0 || px < 0 || py < 0 || px >= baseSize || py >= bottom) continue;
             picture[std::size_t(py) * baseSize + px] = palette[index];
         }
     }
@@ -107,53 +106,34 @@ Picture compose(const fs::path& data) {
     Palette palette = readPalette(data / "normal.pal");
     SpriteBank guns = readBank(data / "1.gfx");
     SpriteBank blasts = readBank(data / "2.gfx");
+    SpriteBank tiles = readBank(data / "GRASS.PUT");
     SpriteImage gun = nthImage(guns, gunImage, data / "1.gfx");
     SpriteImage blast = nthImage(blasts, blastImage, data / "2.gfx");
 
+    // The tiles' top-left corners: the sky above, the top of the ground below.
     Picture picture(baseSize * baseSize);
+    int groundTop = baseSize - groundRows;
+    draw(picture, nthImage(tiles, skyTile, data / "GRASS.PUT"), 0, 0, palette, groundTop);
+    draw(picture, nthImage(tiles, groundTile, data / "GRASS.PUT"), 0, groundTop, palette);
+    draw(picture, gun, 0, groundTop - gun.height(), palette);
     draw(picture, blast, baseSize - blast.width(), 0, palette);
-    draw(picture, gun, 0, baseSize - gun.height(), palette);
     return picture;
 }
 
 void writePng(const fs::path& path, const Picture& picture, int size) {
     int scale = size / baseSize;
-    std::vector<png_byte> rows(std::size_t(size) * size * 4);
+    RgbImage image{size, size, std::vector<uint32_t>(std::size_t(size) * size)};
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            const Rgba& c = picture[std::size_t(y / scale) * baseSize + x / scale];
-            png_byte* out = &rows[(std::size_t(y) * size + x) * 4];
-            out[0] = c.red;
-            out[1] = c.green;
-            out[2] = c.blue;
-            out[3] = c.alpha;
+            image.pixels[std::size_t(y) * size + x] = picture[std::size_t(y / scale) * baseSize + x / scale];
         }
     }
-
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) throw std::runtime_error("cannot create " + path.string());
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(&png, nullptr);
-        std::fclose(file);
-        throw std::runtime_error("libpng could not start");
-    }
-    // libpng reports its errors by longjmp; nothing with a destructor is
-    // created between here and the end of the writing.
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        throw std::runtime_error("libpng failed writing " + path.string());
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < size; ++y) png_write_row(png, &rows[std::size_t(y) * size * 4]);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0) throw std::runtime_error("cannot finish " + path.string());
+    std::optional<std::string> bytes = encodePng(image);
+    if (!bytes) throw std::runtime_error("cannot encode " + path.string());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes->data(), std::streamsize(bytes->size()));
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 }  // namespace

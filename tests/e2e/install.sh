@@ -48,14 +48,14 @@ grep -q "^\.TH VOLMARK 6 .*\"Volmark $VERSION\"" "$manual" || fail "the manual p
 man_warnings=$(LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 "$manual" 2>&1)
 [[ -z "$man_warnings" ]] || fail "groff warns about the manual page: $man_warnings"
 
-# Each icon a PNG of its size in RGBA: the signature, then the IHDR chunk's
-# width, height, bit depth 8 and colour type 6.
+# Each icon a PNG of its size in RGB: the signature, then the IHDR chunk's
+# width, height, bit depth 8 and colour type 2.
 for size in 16 32 48 64 128 256; do
   icon="$PREFIX/share/icons/hicolor/${size}x${size}/apps/$APP_ID.png"
   [[ -f "$icon" ]] || fail "no ${size}x${size} icon"
   header=$(od -An -tx1 -N26 "$icon" | tr -d ' \n')
-  expected=$(printf '89504e470d0a1a0a0000000d49484452%08x%08x0806' "$size" "$size")
-  [[ "$header" == "$expected" ]] || fail "the ${size}x${size} icon is not a ${size}x${size} RGBA PNG: $header"
+  expected=$(printf '89504e470d0a1a0a0000000d49484452%08x%08x0802' "$size" "$size")
+  [[ "$header" == "$expected" ]] || fail "the ${size}x${size} icon is not a ${size}x${size} RGB PNG: $header"
 done
 echo "installed: program, data, launcher, desktop entry, metadata, manual page and icons pass their checks"
 
