@@ -65,6 +65,25 @@ env -u HOME -u XDG_DATA_HOME "$LAUNCHER" >/dev/null 2>"$WORK_DIR/nohome.err" || 
 [[ $status -eq 1 ]] || fail "the launcher without HOME ended with status $status, not 1"
 grep -q "XDG_DATA_HOME nor HOME" "$WORK_DIR/nohome.err" || fail "no word of the missing HOME: $(cat "$WORK_DIR/nohome.err")"
 
+# --- The launcher hands every argument over untouched and ends with the
+# program's status, run in the game folder: seen in a copy of the installed
+# tree whose program is a script that reports what it got.
+STUB_ROOT="$WORK_DIR/stub root"
+cp -a "$ROOT" "$STUB_ROOT"
+cat >"$STUB_ROOT/usr/libexec/volmark/volmark" <<'STUB'
+#!/bin/sh
+pwd
+for argument in "$@"; do printf '[%s]\n' "$argument"; done
+exit 3
+STUB
+status=0
+env HOME="$WORK_DIR/stub home" XDG_DATA_HOME= "$STUB_ROOT/usr/bin/volmark" '--scale=sharp' 'two  words' '' '*' \
+  >"$WORK_DIR/stub.out" || status=$?
+[[ $status -eq 3 ]] || fail "the launcher ended with status $status, not the program's 3"
+printf '%s\n' "$WORK_DIR/stub home/.local/share/volmark" '[--scale=sharp]' '[two  words]' '[]' '[*]' >"$WORK_DIR/stub.expected"
+cmp -s "$WORK_DIR/stub.expected" "$WORK_DIR/stub.out" ||
+  fail "the program did not get the arguments in the game folder: $(diff "$WORK_DIR/stub.expected" "$WORK_DIR/stub.out")"
+
 # launch LAUNCHER: starts it from the work folder, not the game folder, so
 # that only the launcher can bring the game to its data.
 launch() {
