@@ -84,7 +84,7 @@ SDL_Rect fourByThreeRect(int outputWidth, int outputHeight) {
     return {(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
 }
 
-ScreenPresenter::ScreenPresenter() {
+ScreenPresenter::ScreenPresenter(const DisplayOptions& options) : scale_(options.scale) {
     // Opened borderless over the whole desktop and then made full screen, so
     // the picture covers the screen even where no window manager acts on the
     // full-screen request (a bare X server).
@@ -95,7 +95,11 @@ ScreenPresenter::ScreenPresenter() {
     if (window_ == nullptr) {
         failWith("cannot open the window");
     }
-    enterFullscreen();
+    if (options.fullscreen) {
+        enterFullscreen();
+    } else {
+        leaveFullscreen();
+    }
     renderer_ = createRenderer(window_);
     if (renderer_ == nullptr) {
         std::string reason = SDL_GetError();

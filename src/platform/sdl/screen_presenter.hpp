@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/picture.hpp"
+#include "platform/sdl/display_options.hpp"
 #include "platform/sdl/text_console.hpp"
 
 namespace volmark {
@@ -20,9 +21,10 @@ SDL_Rect fourByThreeRect(int outputWidth, int outputHeight);
 
 class ScreenPresenter {
 public:
-    // Opens the window (full screen on the desktop) and its renderer; throws
-    // std::runtime_error with SDL's reason when it cannot.
-    ScreenPresenter();
+    // Opens the window (full screen on the desktop unless the options say
+    // otherwise) and its renderer; throws std::runtime_error with SDL's
+    // reason when it cannot.
+    explicit ScreenPresenter(const DisplayOptions& options = {});
     ~ScreenPresenter();
     ScreenPresenter(const ScreenPresenter&) = delete;
     ScreenPresenter& operator=(const ScreenPresenter&) = delete;
@@ -34,6 +36,7 @@ public:
 
     void toggleFullscreen();
     bool fullscreen() const;
+    ScaleMode scaleMode() const { return scale_; }
     // The time between two refreshes of the display the window is on.
     double refreshSeconds() const;
     // The name of the renderer in use ("software", "opengl", ...).
@@ -47,6 +50,7 @@ private:
     void leaveFullscreen();
     void release();
 
+    ScaleMode scale_ = ScaleMode::even;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* picture_ = nullptr;

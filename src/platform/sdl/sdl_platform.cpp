@@ -64,7 +64,7 @@ bool isInputEvent(uint32_t type) {
 
 }  // namespace
 
-SdlPlatform::SdlPlatform() {
+SdlPlatform::SdlPlatform(const DisplayOptions& options) {
 #ifdef __linux__
     // Sleeps end within a few microseconds of their time instead of the
     // default 50 us slack, so a wait needs to spin only briefly at its end.
@@ -80,7 +80,7 @@ SdlPlatform::SdlPlatform() {
         throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
     }
     try {
-        presenter_ = std::make_unique<ScreenPresenter>();
+        presenter_ = std::make_unique<ScreenPresenter>(options);
     } catch (...) {
         SDL_Quit();
         throw;

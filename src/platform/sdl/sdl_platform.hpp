@@ -33,6 +33,7 @@
 
 #include "platform/picture.hpp"
 #include "platform/platform.hpp"
+#include "platform/sdl/display_options.hpp"
 #include "platform/sdl/screen_presenter.hpp"
 #include "platform/sdl/text_console.hpp"
 
@@ -40,9 +41,10 @@ namespace volmark {
 
 class SdlPlatform : public Platform {
 public:
-    // Starts SDL's video and opens the window on the text console; throws
-    // std::runtime_error with SDL's reason when that fails.
-    SdlPlatform();
+    // Starts SDL's video and opens the window on the text console, full
+    // screen or not and scaled as the options say; throws std::runtime_error
+    // with SDL's reason when that fails.
+    explicit SdlPlatform(const DisplayOptions& options = {});
     ~SdlPlatform() override;
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;
