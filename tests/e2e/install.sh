@@ -152,7 +152,7 @@ echo "first start: game folder made from the installed data, menu, credits, stat
 # The player has changed both settings and added a tile set of their own.
 last=$(($(stat -c %s "$SHIPPED/3.gfx") - 1))
 byte=$(od -An -tu1 -j "$last" -N1 "$SHIPPED/3.gfx" | tr -d ' ')
-printf "\\$(printf '%03o' $(((byte + 1) % 256)))" |
+printf '%b' "\\0$(printf '%03o' $(((byte + 1) % 256)))" |
   dd of="$SHIPPED/3.gfx" bs=1 seek="$last" conv=notrunc status=none
 cmp -s "$SHIPPED/3.gfx" "$GAME_FOLDER/data/3.gfx" && fail "the test did not change the installed 3.gfx"
 cp "$SHIPPED/GRASS.PUT" "$SHIPPED/MOSS.PUT"
