@@ -1,0 +1,151 @@
+#include "platform/replay/data_snapshot.hpp"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "platform/directory_search.hpp"
+#include "platform/file_services.hpp"
+#include "platform/replay/replay_digest.hpp"
+
+namespace volmark::replay {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A file's whole contents, or nothing when it cannot be read.
+std::optional<std::string> readWhole(const std::string& name) {
+    InputFile file;
+    if (file.open(name) != FileError::none) return std::nullopt;
+    std::string contents;
+    char block[65536];
+    for (std::size_t got; (got = file.read(block, sizeof block)) > 0;) contents.append(block, got);
+    return contents;
+}
+
+std::vector<std::string> namesMatching(const std::string& pattern) {
+    std::vector<std::string> names;
+    for (std::string name = findFirstFile(pattern, fileAttribute::archive); !name.empty(); name = findNextFile()) {
+        names.push_back(std::move(name));
+    }
+    closeDirectorySearch();
+    return names;
+}
+
+bool endsWithPng(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string ending = name.substr(name.size() - 4);
+    for (char& c : ending) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return ending == ".png";
+}
+
+}  // namespace
+
+void describeDataDirectory(const std::string& dataDirectory, Header& header) {
+    header.optionsFile = readWhole(dataDirectory + "options.cfg");
+    header.delayFile = readWhole(dataDirectory + "delay.cfg");
+    header.tileFiles = namesMatching(dataDirectory + "*.put");
+    header.dataFiles.clear();
+    for (const char* pattern : {"*.gfx", "*.put", "*.pal"}) {
+        for (const std::string& name : namesMatching(dataDirectory + pattern)) {
+            if (!isBareFileName(name)) continue;
+            std::optional<std::string> contents = readWhole(dataDirectory + name);
+            if (!contents) continue;
+            header.dataFiles.push_back({name, contents->size(), fnv1a(*contents)});
+        }
+    }
+    // A tile file that cannot be read is left out of the list too: playback
+    // cannot copy it, and the tile order check then shows the difference.
+    std::erase_if(header.tileFiles, [&](const std::string& tile) {
+        return std::none_of(header.dataFiles.begin(), header.dataFiles.end(),
+                            [&](const DataFileDigest& file) { return file.name == tile; });
+    });
+}
+
+std::optional<PrivateDataCopy> PrivateDataCopy::make(const Header& header, const std::string& dataDirectory,
+                                                     std::string& problem) {
+    // Every picture checked before anything is written.
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const DataFileDigest& file : header.dataFiles) {
+        std::optional<std::string> contents = readWhole(dataDirectory + file.name);
+        if (!contents) {
+            problem = "data/" + file.name + " is missing";
+            return std::nullopt;
+        }
+        if (contents->size() != file.size || fnv1a(*contents) != file.digest) {
+            problem = "data/" + file.name + " differs from the recording";
+            return std::nullopt;
+        }
+        files.emplace_back(file.name, std::move(*contents));
+    }
+
+    std::error_code error;
+    std::string pattern = (fs::temp_directory_path(error) / "volmark-replay-XXXXXX").string();
+    if (error || ::mkdtemp(pattern.data()) == nullptr) {
+        problem = "cannot make a temporary folder for the game's data";
+        return std::nullopt;
+    }
+    PrivateDataCopy copy{fs::path(pattern)};
+    const fs::path data = copy.root_ / "data";
+    bool written = fs::create_directory(data, error) && !error;
+    const std::string into = data.string() + "/";
+    if (written && header.optionsFile) written = writeNewFile(into + "options.cfg", *header.optionsFile) == FileError::none;
+    if (written && header.delayFile) written = writeNewFile(into + "delay.cfg", *header.delayFile) == FileError::none;
+    for (const auto& [name, contents] : files) {
+        if (written) written = writeNewFile(into + name, contents) == FileError::none;
+    }
+    if (!written) {
+        problem = "cannot write the game's data to " + copy.root_.string();
+        return std::nullopt;
+    }
+    // The game steps through the tile files in this order; a copy that gives
+    // another order would play another session.
+    if (namesMatching(into + "*.put") != header.tileFiles) {
+        problem = "the tile files come in another order than when recorded";
+        return std::nullopt;
+    }
+    return copy;
+}
+
+PrivateDataCopy::PrivateDataCopy(PrivateDataCopy&& other) noexcept
+    : root_(std::move(other.root_)), startedIn_(std::move(other.startedIn_)), entered_(other.entered_) {
+    other.root_.clear();
+    other.entered_ = false;
+}
+
+PrivateDataCopy::~PrivateDataCopy() {
+    leave();
+    if (!root_.empty()) {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+}
+
+bool PrivateDataCopy::enter() {
+    std::error_code error;
+    startedIn_ = fs::current_path(error);
+    if (error) return false;
+    fs::current_path(root_, error);
+    entered_ = !error;
+    return entered_;
+}
+
+void PrivateDataCopy::leave() {
+    if (!entered_) return;
+    entered_ = false;
+    std::error_code error;
+    fs::current_path(startedIn_, error);
+    for (fs::directory_iterator entry(root_, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        std::error_code ignored;
+        if (!endsWithPng(name) || !entry->is_regular_file(ignored)) continue;
+        // Never over a file the player already has.
+        if (fs::copy_file(entry->path(), startedIn_ / name, fs::copy_options::none, ignored)) {
+            fs::remove(entry->path(), ignored);
+        }
+    }
+}
+
+}  // namespace volmark::replay

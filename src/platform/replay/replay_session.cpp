@@ -1,0 +1,72 @@
+#include "platform/replay/replay_session.hpp"
+
+#include <fstream>
+#include <iterator>
+
+namespace volmark::replay {
+
+namespace {
+
+// Larger than any session a player records (some megabytes an hour).
+constexpr std::streamoff largestReplay = std::streamoff{1} << 30;
+
+}  // namespace
+
+std::optional<ReadResult> loadReplay(const std::string& path, std::string& problem) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        problem = "cannot read " + path;
+        return std::nullopt;
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size < 0 || size > largestReplay) {
+        problem = "cannot read " + path;
+        return std::nullopt;
+    }
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (!in.read(bytes.data(), size)) {
+        problem = "cannot read " + path;
+        return std::nullopt;
+    }
+    ReadResult result = readReplay(bytes);
+    switch (result.outcome) {
+        case ReadOutcome::complete:
+        case ReadOutcome::cutShort: return result;
+        case ReadOutcome::notAReplay: problem = path + " is not a replay file"; break;
+        case ReadOutcome::damaged: problem = path + " is damaged: " + result.problem; break;
+        case ReadOutcome::newerVersion:
+            problem = path + " was recorded by a newer version of the game (replay format " +
+                      std::to_string(result.header.formatVersion) + "; this one plays format " +
+                      std::to_string(formatVersion) + ")";
+            break;
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<PlaybackSession> PlaybackSession::open(const std::string& path, const std::string& dataDirectory,
+                                                       std::string& problem) {
+    std::optional<ReadResult> recording = loadReplay(path, problem);
+    if (!recording) return nullptr;
+    std::optional<PrivateDataCopy> copy = PrivateDataCopy::make(recording->header, dataDirectory, problem);
+    if (!copy) return nullptr;
+    return std::unique_ptr<PlaybackSession>(new PlaybackSession(std::move(*recording), std::move(*copy)));
+}
+
+Platform* PlaybackSession::start(Platform* display, bool fast) {
+    if (!copy_.enter()) return nullptr;
+    PlaybackPlatform::Options options;
+    options.display = display;
+    options.recordedPace = !fast;
+    playback_ = std::make_unique<PlaybackPlatform>(std::move(recording_), std::move(options));
+    return playback_.get();
+}
+
+int PlaybackSession::finish(int status) {
+    int verdict = playback_ ? playback_->finish(status) : 1;
+    copy_.leave();
+    return verdict;
+}
+
+}  // namespace volmark::replay
