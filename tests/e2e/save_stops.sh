@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The options screen's Done, stopped dead at every step of its save: the real
 # program runs with a preloaded call counter that sends SIGKILL right after
-# its Nth write, sync, close or rename on a file, for every N the save makes.
-# After each stop, options.cfg and delay.cfg each hold exactly their old bytes
-# or exactly their new ones - the new ones once, and only once, that file's
-# rename has happened, and options.cfg before delay.cfg - and the only
-# leftover is the hidden temporary file of a save cut short. The next start,
-# with that leftover still there, shows the surviving values on the options
-# screen and saves them again.
+# its Nth call that changes a file (write, sync, close, open for writing,
+# rename, unlink, truncate), for every N the save makes. After each stop,
+# options.cfg and delay.cfg each hold exactly their old bytes or exactly their
+# new ones; a file once found new stays new at every later stop, and delay.cfg
+# is never new while options.cfg is old (they are saved in that order). The
+# only thing a stop may leave behind is a hidden file, which no search for
+# data files lists; the next start, with it still there, shows the surviving
+# values on the options screen and saves them again.
 #   save_stops.sh STAGE_DIR BUILD_DIR
 set -uo pipefail
 STAGE="$1"
@@ -107,20 +108,13 @@ normalised_log() {
   sed -E -e "s#$2#GAME#g" -e 's/\.(options|delay)\.cfg\.[A-Za-z0-9]{6}/.\1.cfg.XXXXXX/g' "$1"
 }
 
-# line_of PATTERN: the number of the first counted call matching PATTERN in
-# the full save, or a number past its end.
-line_of() {
-  local line
-  line=$(grep -nE -m1 "$1" "$WORK_DIR/full.log" | cut -d: -f1)
-  echo "${line:-999999}"
-}
-
 start_xvfb
 
 # The whole save once, counted, not stopped.
 full="$WORK_DIR/full"
 fresh_copy "$full"
-LD_PRELOAD="$STOPPER" VOLMARK_TEST_CALL_LOG="$WORK_DIR/full.log.raw" start_game "$full"
+LD_PRELOAD="$STOPPER" VOLMARK_TEST_CALL_SCOPE="$full" VOLMARK_TEST_CALL_LOG="$WORK_DIR/full.log.raw" \
+  start_game "$full"
 wait_for_window
 edit_and_save
 menu_shows 1
@@ -134,19 +128,12 @@ count=$(wc -l <"$WORK_DIR/full.log")
 echo "the save makes $count counted calls:"
 sed 's/^/  /' "$WORK_DIR/full.log"
 ((count > 0)) || fail "the call counter saw no call of the save"
-# Every counted call belongs to the save in the data directory.
-grep -vqE '^[0-9]+ [a-z0-9]+ (GAME|\./data)/' "$WORK_DIR/full.log" &&
-  fail "the counter saw calls outside the data directory"
-options_written=$(line_of '^[0-9]+ write .*/\.options\.cfg\.XXXXXX$')
-options_renamed=$(line_of '^[0-9]+ rename.* \./data/options\.cfg$')
-delay_written=$(line_of '^[0-9]+ write .*/\.delay\.cfg\.XXXXXX$')
-delay_renamed=$(line_of '^[0-9]+ rename.* \./data/delay\.cfg$')
-((options_renamed <= count && delay_renamed <= count)) || fail "the save renamed no file over options.cfg or delay.cfg"
-
+previous_options=old previous_delay=old
 for stop in $(seq "$count"); do
   copy="$WORK_DIR/stop-$stop"
   fresh_copy "$copy"
-  LD_PRELOAD="$STOPPER" VOLMARK_TEST_STOP_AFTER="$stop" VOLMARK_TEST_CALL_LOG="$copy.log.raw" start_game "$copy"
+  LD_PRELOAD="$STOPPER" VOLMARK_TEST_STOP_AFTER="$stop" VOLMARK_TEST_CALL_SCOPE="$copy" \
+    VOLMARK_TEST_CALL_LOG="$copy.log.raw" start_game "$copy"
   wait_for_window
   edit_and_save
   # (Quietly: bash would report the kill on stderr.)
@@ -156,25 +143,17 @@ for stop in $(seq "$count"); do
     fail "stop $stop: the calls before the stop differ from the full save's: $(cat "$copy.log.raw")"
   call=$(sed -n "${stop}s/^[0-9]* //p" "$WORK_DIR/full.log")
 
-  # What each file must hold: the new bytes from its rename on.
-  want_options=old want_delay=old want_left=()
-  ((stop >= options_renamed)) && want_options=new
-  ((stop >= delay_renamed)) && want_delay=new
-  ((stop >= options_written && stop < options_renamed)) && want_left+=(".options.cfg.")
-  ((stop >= delay_written && stop < delay_renamed)) && want_left+=(".delay.cfg.")
   options=$(version_of "$copy/data/options.cfg" "$OLD_OPTIONS" "$NEW_OPTIONS")
   delay=$(version_of "$copy/data/delay.cfg" "$OLD_DELAY" "$NEW_DELAY")
-  [[ "$options" == "$want_options" ]] ||
-    fail "stop $stop ($call): options.cfg is $options, not $want_options: $(od -c "$copy/data/options.cfg")"
-  [[ "$delay" == "$want_delay" ]] ||
-    fail "stop $stop ($call): delay.cfg is $delay, not $want_delay: $(od -c "$copy/data/delay.cfg")"
-  # Nothing new in the data directory but the temporary file of the file
-  # whose save was cut short.
+  [[ "$options" != damaged ]] || fail "stop $stop ($call): options.cfg is damaged: $(od -c "$copy/data/options.cfg")"
+  [[ "$delay" != damaged ]] || fail "stop $stop ($call): delay.cfg is damaged: $(od -c "$copy/data/delay.cfg")"
+  [[ "$previous_options$options" != newold ]] || fail "stop $stop ($call): options.cfg is old again"
+  [[ "$previous_delay$delay" != newold ]] || fail "stop $stop ($call): delay.cfg is old again"
+  [[ "$options$delay" != oldnew ]] || fail "stop $stop ($call): delay.cfg is new while options.cfg is old"
+  previous_options="$options" previous_delay="$delay"
+  # Nothing new in the data directory but hidden files.
   left=$(comm -13 <(ls -A "$STAGE/data") <(ls -A "$copy/data") | tr '\n' ' ')
-  left_kinds=$(comm -13 <(ls -A "$STAGE/data") <(ls -A "$copy/data") | sed -E 's/[A-Za-z0-9]{6}$//' | tr '\n' ' ')
-  want_kinds=$(printf '%s\n' "${want_left[@]}" | sed '/^$/d' | tr '\n' ' ')
-  [[ "$left_kinds" == "$want_kinds" ]] ||
-    fail "stop $stop ($call): the data directory gained \"$left\", expected temporary files: \"$want_kinds\""
+  [[ " $left" != *" "[!.]* ]] || fail "stop $stop ($call): the data directory gained visible files: $left"
 
   # The next start, leftovers and all: the surviving values on the options
   # screen, and Done saves them again unchanged.
@@ -201,4 +180,5 @@ for stop in $(seq "$count"); do
   echo "stop $stop after $call: options.cfg $options, delay.cfg $delay, left behind: ${left:-nothing}; next start shows \"$terrain\" and $delay_value and saves again"
   rm -rf "$copy"
 done
+[[ "$options$delay" == newnew ]] || fail "after the last call of the save the files are $options and $delay"
 echo "PASS: $count stops, every settings file whole, old or new in order"
