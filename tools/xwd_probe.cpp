@@ -12,6 +12,9 @@
 //       (c << 2) | (c >> 4). A TEXT is "big:X:Y:COLOUR:XSCALE:YSCALE:STRING"
 //       (the big text renderer, each dot a box) or "plain:X:Y:COLOUR:STRING".
 //       Exit status 0 when every pixel matches, 1 otherwise.
+//   xwd_probe rect SHOT.xwd
+//       where the 320x200 picture lies in the shot, as WIDTHxHEIGHT+LEFT+TOP
+//       (the geometry ImageMagick's -crop takes).
 // Usage and file errors give exit status 2.
 
 #include <algorithm>
@@ -214,6 +217,17 @@ int comparePicture(const Shot& shot, const std::array<uint32_t, 256>& palette, i
     return 1;
 }
 
+// The same rectangle comparePicture reads the picture from.
+std::string pictureRect(const Shot& shot) {
+    int w = shot.width, h = shot.width * 3 / 4;
+    if (shot.width * 3 >= shot.height * 4) {
+        h = shot.height;
+        w = shot.height * 4 / 3;
+    }
+    return std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string((shot.width - w) / 2) + "+" +
+           std::to_string((shot.height - h) / 2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -221,6 +235,10 @@ int main(int argc, char** argv) {
         std::vector<std::string> args(argv + 1, argv + argc);
         if (args.size() == 2 && args[0] == "colours") {
             return listColours(readShot(args[1]));
+        }
+        if (args.size() == 2 && args[0] == "rect") {
+            std::cout << pictureRect(readShot(args[1])) << '\n';
+            return 0;
         }
         if (args.size() >= 7 && args[0] == "picture") {
             Shot shot = readShot(args[1]);
@@ -230,7 +248,8 @@ int main(int argc, char** argv) {
                                   {args.begin() + 7, args.end()});
         }
         std::cerr << "usage: xwd_probe colours SHOT.xwd\n"
-                     "       xwd_probe picture SHOT.xwd PALETTE.pal X0 Y0 X1 Y1 TEXT...\n";
+                     "       xwd_probe picture SHOT.xwd PALETTE.pal X0 Y0 X1 Y1 TEXT...\n"
+                     "       xwd_probe rect SHOT.xwd\n";
     } catch (const std::exception& failure) {
         std::cerr << "xwd_probe: " << failure.what() << '\n';
     }

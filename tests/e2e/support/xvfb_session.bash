@@ -127,3 +127,92 @@ shot() {
 keep_png() {
   command -v convert >/dev/null 2>&1 && convert "$WORK_DIR/$1.xwd" "$2" 2>/dev/null || true
 }
+
+# private_stage STAGE_DIR DELAY: copies the staged game into WORK_DIR/game
+# with DELAY as its pacing delay, so a test neither changes the stage nor
+# waits at the player's pace; sets GAME_DIR.
+private_stage() {
+  GAME_DIR="$WORK_DIR/game"
+  cp -r "$1" "$GAME_DIR" || fail "could not copy the stage $1"
+  printf ' %s \r\n' "$2" >"$GAME_DIR/data/delay.cfg"
+}
+
+# hold KEY SECONDS: a press held that long.
+hold() {
+  xdotool keydown "$1" && sleep "$2" && xdotool keyup "$1"
+}
+
+# screen_is NAME PALETTE X0 Y0 X1 Y1 ITEM...: takes the shot NAME and asks
+# the probe whether that part of the picture is exactly the items on colour
+# 0; the probe's answer is left in VERDICT.
+screen_is() {
+  local name="$1"
+  shift
+  shot "$name"
+  VERDICT=$("$PROBE" picture "$WORK_DIR/$name.xwd" "$@")
+}
+
+# wait_for_screen SECONDS NAME PALETTE X0 Y0 X1 Y1 ITEM...: screen_is until
+# it holds; returns 1 when it does not within the time.
+wait_for_screen() {
+  local end=$((SECONDS + $1))
+  shift
+  until screen_is "$@"; do
+    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended while the test waited for $1"
+    ((SECONDS < end)) || return 1
+    sleep 0.1
+  done
+}
+
+# keep_picture NAME DEST: the game's picture cut out of the shot NAME, as PNG.
+keep_picture() {
+  local rect
+  rect=$("$PROBE" rect "$WORK_DIR/$1.xwd") || return 0
+  command -v convert >/dev/null 2>&1 && convert "$WORK_DIR/$1.xwd" -crop "$rect" +repage "$2" 2>/dev/null || true
+}
+
+# close_window WINDOW: asks the window to close the way a window manager's
+# close button does, with a WM_DELETE_WINDOW message. (The windowclose of
+# older xdotool destroys the window instead, which no program survives
+# cleanly, and with no window manager under Xvfb nothing else sends it.)
+close_window() {
+  command -v python3 >/dev/null 2>&1 || fail "python3 is needed to send WM_DELETE_WINDOW"
+  python3 - "$1" <<'PY' || fail "could not send WM_DELETE_WINDOW to window $1"
+import ctypes
+import ctypes.util
+import sys
+
+xlib = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+xlib.XOpenDisplay.restype = ctypes.c_void_p
+xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+xlib.XInternAtom.restype = ctypes.c_ulong
+xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+xlib.XFlush.argtypes = [ctypes.c_void_p]
+xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+
+class ClientMessage(ctypes.Structure):
+    # XClientMessageEvent, padded to the size of an XEvent (24 longs).
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+
+display = xlib.XOpenDisplay(None)
+if not display:
+    sys.exit("cannot open the display")
+window = int(sys.argv[1])
+event = ClientMessage()
+event.type = 33  # ClientMessage
+event.window = window
+event.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.format = 32
+event.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+event.data[1] = 0  # CurrentTime
+if xlib.XSendEvent(display, window, 0, 0, ctypes.byref(event)) == 0:
+    sys.exit("XSendEvent failed")
+xlib.XFlush(display)
+xlib.XCloseDisplay(display)
+PY
+}
