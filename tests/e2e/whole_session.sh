@@ -121,7 +121,7 @@ keep_picture power "$BUILD/e2e_match_power.png"
 
 # The winner after "*drumroll*", or the draw.
 winner=""
-for attempt in $(seq 30); do
+for _ in $(seq 30); do
   for player in 1 2; do
     if screen_is result "$NORMAL" 0 60 319 199 "big:10:65:247:2:1:The winner is.." \
       "big:10:77:100:2:1:*drumroll*" "big:10:85:120:3:3:Player $player" "big:202:85:120:3:3:!"; then
