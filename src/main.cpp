@@ -1,19 +1,51 @@
 // The program: the SDL backend under the game's start-up. Everything ends by
 // a ProgramExit thrown to here, so SDL always shuts down before the process
 // returns its status.
+//
+// The command line is read first: help, the version and usage errors are
+// answered before SDL is touched, so a mistyped option never opens a window.
 
 #include <cstdio>
 #include <exception>
 #include <memory>
 
 #include "platform/platform.hpp"
+#include "platform/sdl/command_line.hpp"
 #include "platform/sdl/sdl_platform.hpp"
 #include "shell/startup.hpp"
 
-int main() {
+namespace {
+
+// Answers the command line itself when it asks for no game; returns the
+// program's status then, or -1 to play.
+int answerCommandLine(const volmark::CommandLine& line) {
+    using Action = volmark::CommandLine::Action;
+    switch (line.action) {
+        case Action::play:
+            return -1;
+        case Action::showHelp:
+            std::fputs(volmark::usageText().c_str(), stdout);
+            return 0;
+        case Action::showVersion:
+            std::fputs(volmark::versionText().c_str(), stdout);
+            return 0;
+        case Action::usageError:
+            std::fprintf(stderr, "volmark: %s\n%s", line.error.c_str(), volmark::usageText().c_str());
+            return volmark::usageErrorStatus;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const volmark::CommandLine line = volmark::parseCommandLine(argc, argv);
+    if (int status = answerCommandLine(line); status >= 0) {
+        return std::fflush(stdout) == 0 ? status : 1;
+    }
     std::unique_ptr<volmark::SdlPlatform> backend;
     try {
-        backend = std::make_unique<volmark::SdlPlatform>();
+        backend = std::make_unique<volmark::SdlPlatform>(line.display);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "volmark: %s\n", failure.what());
         return 1;

@@ -1,0 +1,44 @@
+#pragma once
+// The program's command line, GNU style: long options only, a value given as
+// --name=VALUE or as the next argument, "--" ending the options, and a long
+// option abbreviated to any prefix that names it alone. The game takes no
+// other arguments. Parsing is a pure function of the arguments, so that
+// every case is testable without opening a window.
+//
+// Each option is one row of a table in command_line.cpp: its name, its value
+// (if it takes one), its line of help, and what it sets.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/sdl/display_options.hpp"
+
+namespace volmark {
+
+// The status of a program ended by a usage error.
+constexpr int usageErrorStatus = 2;
+
+struct CommandLine {
+    enum class Action {
+        play,        // start the game with these options
+        showHelp,    // print usageText() to standard output, status 0
+        showVersion, // print versionText() to standard output, status 0
+        usageError,  // print `error` and usageText() to standard error, status 2
+    };
+    Action action = Action::play;
+    DisplayOptions display;
+    std::string error;  // for usageError: what was wrong, one line
+};
+
+// Reads the arguments that follow the program name.
+CommandLine parseCommandLine(std::span<const std::string_view> arguments);
+// The same from main's own argc and argv (argv[0] is the program name).
+CommandLine parseCommandLine(int argc, const char* const* argv);
+
+// "Usage: volmark [OPTION]..." and a line for each option.
+std::string usageText();
+// The name and version of the program, one line.
+std::string versionText();
+
+}  // namespace volmark

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The real program's command line, with no display at all (no DISPLAY, no
+# WAYLAND_DISPLAY, no SDL_VIDEODRIVER, no XDG_RUNTIME_DIR) and in an empty
+# folder: --help and --version answer on standard output with status 0, and
+# every usage error exits 2 with the usage on standard error and nothing
+# else there, before SDL is touched. Had the program started SDL, it would
+# have complained about the missing display or runtime folder, failed with
+# status 1, or started the game and stopped at "Path not found" waiting for
+# a key until the timeout.
+#   command_line.sh STAGE_DIR BUILD_DIR
+set -uo pipefail
+STAGE="$1"
+PROGRAM="$STAGE/volmark"
+WORK_DIR=$(mktemp -d)
+trap 'rm -rf "$WORK_DIR"' EXIT
+
+fail() {
+  echo "command_line: $*" >&2
+  exit 1
+}
+
+[[ -x "$PROGRAM" ]] || fail "no program at $PROGRAM"
+
+# run ARGS...: the program without any display, in the empty folder; sets
+# STATUS, OUT and ERR.
+run() {
+  (cd "$WORK_DIR" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR \
+     timeout 20 "$PROGRAM" "$@" >"$WORK_DIR/out" 2>"$WORK_DIR/err" </dev/null)
+  STATUS=$?
+  OUT=$(cat "$WORK_DIR/out")
+  ERR=$(cat "$WORK_DIR/err")
+}
+
+run --help
+[[ $STATUS -eq 0 ]] || fail "--help exits with $STATUS"
+[[ -z "$ERR" ]] || fail "--help writes to standard error: $ERR"
+[[ "$OUT" == "Usage: volmark [OPTION]..."* ]] || fail "--help prints no usage: $OUT"
+USAGE="$OUT"
+
+run --version
+[[ $STATUS -eq 0 ]] || fail "--version exits with $STATUS"
+[[ -z "$ERR" ]] || fail "--version writes to standard error: $ERR"
+[[ "$OUT" =~ ^volmark\ [0-9]+\.[0-9]+ ]] || fail "--version prints '$OUT'"
+
+# expect_usage_error MESSAGE ARGS...
+expect_usage_error() {
+  local message="$1"
+  shift
+  run "$@"
+  [[ $STATUS -eq 2 ]] || fail "'$*' exits with $STATUS, not 2 (stderr: $ERR)"
+  [[ -z "$OUT" ]] || fail "'$*' writes to standard output: $OUT"
+  [[ "$ERR" == "volmark: $message"$'\n'"$USAGE" ]] ||
+    fail "'$*' writes other than its message and the usage to standard error: $ERR"
+}
+
+expect_usage_error "unrecognized option '--bogus'" --bogus
+expect_usage_error "option '--scale' requires an argument" --window --scale
+expect_usage_error "invalid argument 'blurry' for '--scale': must be even, sharp or integer" \
+  --scale=blurry
+expect_usage_error "unexpected argument 'data'" data
+
+[[ -z "$(ls -A "$WORK_DIR" | grep -v -x -e out -e err)" ]] || fail "the program left files behind"
+echo "command_line: ok"

@@ -1,0 +1,133 @@
+// The command line as a pure function: arguments in, options or the usage
+// error out, without SDL.
+
+#include "platform/sdl/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <vector>
+
+namespace volmark {
+namespace {
+
+using Action = CommandLine::Action;
+
+CommandLine parse(std::vector<std::string_view> arguments) { return parseCommandLine(arguments); }
+
+struct AcceptedCase {
+    const char* name;
+    std::vector<std::string_view> arguments;
+    bool fullscreen;
+    ScaleMode scale;
+};
+
+class AcceptedLines : public testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(AcceptedLines, GiveTheDisplayOptions) {
+    const CommandLine line = parse(GetParam().arguments);
+    EXPECT_EQ(line.action, Action::play) << line.error;
+    EXPECT_EQ(line.display.fullscreen, GetParam().fullscreen);
+    EXPECT_EQ(line.display.scale, GetParam().scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, AcceptedLines,
+    testing::Values(
+        AcceptedCase{"none", {}, true, ScaleMode::even},
+        AcceptedCase{"window", {"--window"}, false, ScaleMode::even},
+        AcceptedCase{"fullscreen", {"--fullscreen"}, true, ScaleMode::even},
+        AcceptedCase{"lastOfWindowAndFullscreenWins", {"--fullscreen", "--window"}, false,
+                     ScaleMode::even},
+        AcceptedCase{"fullscreenAfterWindow", {"--window", "--fullscreen"}, true, ScaleMode::even},
+        AcceptedCase{"scaleEqualsSharp", {"--scale=sharp"}, true, ScaleMode::sharp},
+        AcceptedCase{"scaleSeparateInteger", {"--scale", "integer"}, true, ScaleMode::integer},
+        AcceptedCase{"scaleEven", {"--scale=sharp", "--scale=even"}, true, ScaleMode::even},
+        AcceptedCase{"abbreviated", {"--win", "--sc", "sharp"}, false, ScaleMode::sharp},
+        AcceptedCase{"doubleDashEndsOptions", {"--window", "--"}, false, ScaleMode::even},
+        AcceptedCase{"everything", {"--scale", "integer", "--window"}, false,
+                     ScaleMode::integer}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RejectedCase {
+    const char* name;
+    std::vector<std::string_view> arguments;
+    const char* error;
+};
+
+class RejectedLines : public testing::TestWithParam<RejectedCase> {};
+
+TEST_P(RejectedLines, AreUsageErrors) {
+    const CommandLine line = parse(GetParam().arguments);
+    EXPECT_EQ(line.action, Action::usageError);
+    EXPECT_EQ(line.error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, RejectedLines,
+    testing::Values(
+        RejectedCase{"unknownLong", {"--turbo"}, "unrecognized option '--turbo'"},
+        RejectedCase{"unknownShort", {"-w"}, "unrecognized option '-w'"},
+        RejectedCase{"emptyName", {"--=even"}, "unrecognized option '--'"},
+        RejectedCase{"strayWord", {"data"}, "unexpected argument 'data'"},
+        RejectedCase{"loneDash", {"-"}, "unexpected argument '-'"},
+        RejectedCase{"afterDoubleDash", {"--", "--window"}, "unexpected argument '--window'"},
+        RejectedCase{"strayAfterGoodOptions", {"--window", "x"}, "unexpected argument 'x'"},
+        RejectedCase{"missingValue", {"--scale"}, "option '--scale' requires an argument"},
+        RejectedCase{"badValue", {"--scale=blurry"},
+                     "invalid argument 'blurry' for '--scale': must be even, sharp or integer"},
+        RejectedCase{"emptyValue", {"--scale="},
+                     "invalid argument '' for '--scale': must be even, sharp or integer"},
+        RejectedCase{"valueIsCaseExact", {"--scale", "Sharp"},
+                     "invalid argument 'Sharp' for '--scale': must be even, sharp or integer"},
+        // As GNU getopt does, a required value is the next argument whatever it is.
+        RejectedCase{"optionTakenAsValue", {"--scale", "--window"},
+                     "invalid argument '--window' for '--scale': must be even, sharp or integer"},
+        RejectedCase{"flagWithValue", {"--window=yes"},
+                     "option '--window' doesn't allow an argument"},
+        RejectedCase{"helpWithValue", {"--help=all"}, "option '--help' doesn't allow an argument"},
+        RejectedCase{"abbreviationNamedInFull", {"--sc"}, "option '--scale' requires an argument"},
+        RejectedCase{"errorBeforeHelp", {"--bogus", "--help"}, "unrecognized option '--bogus'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, HelpAndVersionEndTheReading) {
+    EXPECT_EQ(parse({"--help"}).action, Action::showHelp);
+    EXPECT_EQ(parse({"--version"}).action, Action::showVersion);
+    EXPECT_EQ(parse({"--window", "--help", "--bogus"}).action, Action::showHelp);
+    EXPECT_EQ(parse({"--version", "stray"}).action, Action::showVersion);
+    EXPECT_EQ(parse({"--he"}).action, Action::showHelp);
+}
+
+TEST(CommandLine, MainsArgumentsSkipTheProgramName) {
+    const char* argv[] = {"volmark", "--window", "--scale=integer", nullptr};
+    const CommandLine line = parseCommandLine(3, argv);
+    EXPECT_EQ(line.action, Action::play);
+    EXPECT_FALSE(line.display.fullscreen);
+    EXPECT_EQ(line.display.scale, ScaleMode::integer);
+    const char* alone[] = {"volmark", nullptr};
+    EXPECT_EQ(parseCommandLine(1, alone).action, Action::play);
+}
+
+TEST(CommandLine, UsageListsEveryOptionWithinEightyColumns) {
+    const std::string usage = usageText();
+    EXPECT_TRUE(usage.starts_with("Usage: volmark [OPTION]...\n"));
+    for (const char* option : {"--fullscreen", "--window", "--scale=MODE", "--help", "--version"}) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+    for (const char* mode : {"even", "sharp", "integer"}) {
+        EXPECT_NE(usage.find(mode), std::string::npos) << mode;
+    }
+    std::istringstream lines(usage);
+    for (std::string text; std::getline(lines, text);) {
+        EXPECT_LE(text.size(), 79u) << text;
+    }
+}
+
+TEST(CommandLine, VersionIsTheProgramAndItsNumber) {
+    EXPECT_TRUE(std::regex_match(versionText(), std::regex("volmark [0-9]+\\.[0-9]+(\\.[0-9]+)*\n")))
+        << versionText();
+}
+
+}  // namespace
+}  // namespace volmark
