@@ -1,0 +1,246 @@
+// Records a replay of a scripted session: the whole game from start-up, on
+// the scripted backend, wrapped in the recording platform, so the replay's
+// times are the backend's virtual microseconds and the same script always
+// gives the same file. The test fixtures in tests/replays/ are made with it.
+//
+//   record_replay SCRIPT OUTPUT [LAST.ppm]
+//   record_replay --list REPLAY       prints a replay's records, one a line
+//
+// runs in the working directory, whose data/ the game reads (and may save
+// to: run it in a copy). The script is a text file of lines
+//
+//   clock SECONDS          the time of day at the start (the random seed)
+//   AT press KEY           AT in virtual milliseconds from the start
+//   AT release KEY
+//   AT tap KEY [HOLD]      press, and release HOLD milliseconds later (50)
+//   AT type TEXT           a typed key; \r, \0, \\ and \xNN as in C
+//
+// where KEY is space, enter, escape, up, down, or a set-1 make code. Lines
+// starting with # are comments. The session must end the program (Exit in
+// the main menu, say) before the script runs out. LAST.ppm, if given, gets
+// the last picture shown, which helps to see where a script went astray.
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "display/title_header.hpp"
+#include "platform/headless/headless_platform.hpp"
+#include "platform/replay/recording_platform.hpp"
+#include "platform/replay/replay_session.hpp"
+#include "platform/set1.hpp"
+#include "shell/startup.hpp"
+#include "shell/state.hpp"
+
+namespace {
+
+using namespace volmark;
+
+// The scripted backend with a time of day: the clock reads the start time
+// plus the virtual time gone by.
+class ScriptedMachine : public HeadlessPlatform {
+public:
+    double startSeconds = 43200.0;
+    double secondsSinceMidnight() override { return startSeconds + static_cast<double>(now()) / 1e6; }
+};
+
+bool keyCode(const std::string& word, uint8_t& code) {
+    static const std::map<std::string, uint8_t> names{{"space", set1::space}, {"enter", set1::enter},
+                                                      {"escape", set1::escape}, {"up", set1::up},
+                                                      {"down", set1::down}};
+    if (auto named = names.find(word); named != names.end()) {
+        code = named->second;
+        return true;
+    }
+    try {
+        std::size_t used = 0;
+        int value = std::stoi(word, &used);
+        if (used != word.size() || value < 0 || value >= set1::codeCount) return false;
+        code = static_cast<uint8_t>(value);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool unescape(const std::string& text, std::string& out) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (++i == text.size()) return false;
+        switch (text[i]) {
+            case 'r': out += '\r'; break;
+            case '0': out += '\0'; break;
+            case '\\': out += '\\'; break;
+            case 'x': {
+                const std::string digits = text.substr(i + 1, 2);
+                if (digits.size() != 2 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+                    return false;
+                }
+                out += static_cast<char>(std::stoi(digits, nullptr, 16));
+                i += 2;
+                break;
+            }
+            default: return false;
+        }
+    }
+    return !out.empty();
+}
+
+bool readScript(std::istream& in, ScriptedMachine& machine) {
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream words(line);
+        std::string first, action, argument;
+        if (!(words >> first) || first[0] == '#') continue;
+        bool good = true;
+        if (first == "clock") {
+            good = static_cast<bool>(words >> machine.startSeconds);
+        } else {
+            double atMilliseconds = 0, hold = 50;
+            uint8_t code = 0;
+            std::string typed;
+            try {
+                atMilliseconds = std::stod(first);
+            } catch (const std::exception&) {
+                good = false;
+            }
+            const int64_t at = static_cast<int64_t>(atMilliseconds * 1000.0 + 0.5);
+            good = good && static_cast<bool>(words >> action >> argument);
+            if (good && action == "type") {
+                good = unescape(argument, typed);
+                if (good) machine.typeAt(at, typed);
+            } else if (good && (action == "press" || action == "release" || action == "tap")) {
+                good = keyCode(argument, code);
+                if (good && action == "press") machine.pressAt(at, code);
+                if (good && action == "release") machine.releaseAt(at, code);
+                if (good && action == "tap") {
+                    words >> hold;
+                    machine.tapAt(at, code, static_cast<int64_t>(hold * 1000.0 + 0.5));
+                }
+            } else {
+                good = false;
+            }
+        }
+        if (!good) {
+            std::cerr << "record_replay: line " << number << " of the script: " << line << "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+void writePicture(const char* path, const HeadlessPlatform& machine) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n320 200\n255\n";
+    for (uint8_t index : machine.screen()) {
+        const Rgb6& colour = machine.palette()[index];
+        for (uint8_t part : {colour.red, colour.green, colour.blue}) {
+            out.put(static_cast<char>(part * 255 / 63));
+        }
+    }
+}
+
+const char* typeName(replay::RecordType type) {
+    switch (type) {
+        case replay::RecordType::header: return "header";
+        case replay::RecordType::key: return "key";
+        case replay::RecordType::typedKey: return "typed";
+        case replay::RecordType::clock: return "clock";
+        case replay::RecordType::keyWait: return "wait";
+        case replay::RecordType::frame: return "frame";
+        case replay::RecordType::consoleLine: return "line";
+        case replay::RecordType::end: return "end";
+    }
+    return "?";
+}
+
+int listReplay(const std::string& path) {
+    std::string problem;
+    std::optional<replay::ReadResult> file = replay::loadReplay(path, problem);
+    if (!file) {
+        std::cerr << "record_replay: " << problem << "\n";
+        return 1;
+    }
+    const replay::Header& header = file->header;
+    std::printf("format %u, program %s, seed %.2f, %zu tile files, %zu data files\n", header.formatVersion,
+                header.programVersion.c_str(), header.seed, header.tileFiles.size(), header.dataFiles.size());
+    for (const replay::Event& event : file->events) {
+        std::printf("%10llu %12.6f %-6s", static_cast<unsigned long long>(event.position),
+                    static_cast<double>(event.time) / 1e6, typeName(event.type));
+        switch (event.type) {
+            case replay::RecordType::key: std::printf(" %u", event.byte); break;
+            case replay::RecordType::typedKey:
+                for (char c : event.text) std::printf(" %u", static_cast<uint8_t>(c));
+                break;
+            case replay::RecordType::clock: std::printf(" %.2f", event.seconds); break;
+            case replay::RecordType::keyWait: std::printf(" %.2f %s", event.seconds, event.byte ? "key" : "time"); break;
+            case replay::RecordType::frame:
+            case replay::RecordType::consoleLine:
+                std::printf(" %016llx", static_cast<unsigned long long>(event.digest));
+                break;
+            case replay::RecordType::end: std::printf(" %s %d", event.byte ? "window closed" : "program end", event.status); break;
+            case replay::RecordType::header: break;
+        }
+        std::printf("\n");
+    }
+    if (file->outcome == replay::ReadOutcome::cutShort) std::printf("(no closing record)\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--list") return listReplay(argv[2]);
+    if (argc != 3 && argc != 4) {
+        std::cerr << "usage: record_replay SCRIPT OUTPUT [LAST.ppm]\n";
+        return 2;
+    }
+    ScriptedMachine machine;
+    std::ifstream script(argv[1]);
+    if (!script) {
+        std::cerr << "record_replay: cannot read " << argv[1] << "\n";
+        return 2;
+    }
+    if (!readScript(script, machine)) return 2;
+    machine.setTimeLimit(3'600'000'000);
+
+    std::string problem;
+    auto recorder = replay::startRecording(argv[2], machine, versionText, problem, [&] { return machine.now(); });
+    if (!recorder) {
+        std::cerr << "record_replay: " << problem << "\n";
+        return 1;
+    }
+    installPlatform(recorder.get());
+    struct LastPicture {
+        const char* path;
+        const HeadlessPlatform& machine;
+        ~LastPicture() {
+            if (path != nullptr && !machine.screen().empty()) writePicture(path, machine);
+        }
+    } lastPicture{argc == 4 ? argv[3] : nullptr, machine};
+    int status = 0;
+    try {
+        startUp();
+        std::cerr << "record_replay: start-up returned\n";
+        status = 1;
+    } catch (const ProgramExit& exit) {
+        recorder->finish(exit.status);
+        status = exit.status;
+    } catch (const HeadlessTimeout&) {
+        std::cerr << "record_replay: the script ran out before the program ended\n";
+        installPlatform(nullptr);
+        return 1;
+    }
+    installPlatform(nullptr);
+    std::cerr << "record_replay: " << argv[2] << ": " << recorder->calls() << " platform calls, "
+              << machine.frames().size() << " frames, " << static_cast<double>(machine.now()) / 1e6
+              << " s of virtual time, status " << status << "\n";
+    return 0;
+}
