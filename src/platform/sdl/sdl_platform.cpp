@@ -14,6 +14,7 @@
 #include "platform/sdl/display_colours.hpp"
 #include "platform/sdl/key_map.hpp"
 #include "platform/sdl/pc_charset.hpp"
+#include "platform/sdl/screenshot.hpp"
 #include "platform/set1.hpp"
 
 namespace volmark {
@@ -44,6 +45,10 @@ constexpr std::size_t typedQueueLimit = 15;
 constexpr uint8_t pictureTextColour = 15;
 
 constexpr SDL_Keymod lockKeys = static_cast<SDL_Keymod>(KMOD_CAPS | KMOD_NUM | KMOD_SCROLL);
+
+// The key that saves a screenshot; screenshots go to the working directory.
+constexpr SDL_Scancode screenshotKey = SDL_SCANCODE_F12;
+constexpr const char* screenshotFolder = "./";
 
 std::array<uint32_t, paletteEntries> defaultColours() {
     std::array<uint32_t, paletteEntries> colours{};
@@ -258,6 +263,24 @@ void SdlPlatform::waitForKeyPress(double seconds) {
     }
 }
 
+// Screenshots.
+
+void SdlPlatform::takeScreenshot() {
+    const RgbImage image = graphics_ ? pictureImage(display_, colours_) : consoleImage(console_);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const ScreenshotResult result = saveScreenshot(image, screenshotFolder, local);
+    // A screenshot that failed is only reported: the game goes on.
+    if (result.saved) {
+        std::printf("Screenshot saved to %s\n", result.path.c_str());
+        std::fflush(stdout);
+    } else {
+        std::fprintf(stderr, "volmark: screenshot not saved to %s: %s\n", result.path.c_str(),
+                     result.problem.c_str());
+    }
+}
+
 // Testing and benchmarking.
 
 void SdlPlatform::presentNow() { present(); }
@@ -313,6 +336,14 @@ void SdlPlatform::handleKey(const SDL_KeyboardEvent& key) {
         return;
     }
     const bool press = key.type == SDL_KEYDOWN;
+    if (scancode == screenshotKey) {
+        // F12 belongs to the backend like Alt+Enter: it saves a screenshot,
+        // and none of its presses, repeats and releases reach the game.
+        if (press && key.repeat == 0) {
+            takeScreenshot();
+        }
+        return;
+    }
     if (press && key.repeat == 0) {
         // Whether a key press is Alt+Enter is settled when it goes down and
         // holds until its release, whatever Alt does meanwhile: so the table

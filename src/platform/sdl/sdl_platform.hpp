@@ -20,6 +20,8 @@
 // Alt+Enter (main or keypad Enter) switches between window and full screen
 // and belongs to the backend alone: neither its press, its repeats nor its
 // release reach the key table or the typed input, and it ends no key wait.
+// So does F12, which saves a screenshot of what the window shows as a PNG in
+// the working directory (screenshot.hpp) and says where on standard output.
 
 #include <SDL2/SDL.h>
 
@@ -93,6 +95,7 @@ private:
     void handleKey(const SDL_KeyboardEvent& key);
     void deliver(SDL_Scancode scancode, KeyMotion motion);
     void releaseHeldKeys();
+    void takeScreenshot();
     void queueTyped(std::string key);
     void queueTypedPress(SDL_Scancode scancode);
     void presentIfDue(Clock::duration budget);

@@ -1,0 +1,108 @@
+#include "platform/sdl/screenshot.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/default_colours.hpp"
+#include "platform/file_services.hpp"
+#include "platform/font.hpp"
+#include "platform/sdl/display_colours.hpp"
+
+namespace volmark {
+
+namespace {
+
+// Light grey: colour 7 of the text modes, the colour console text has.
+constexpr uint8_t consoleInkIndex = 7;
+// Names taken this many times in one second mean something else is wrong.
+constexpr int mostAttempts = 1000;
+
+bool nameTaken(const std::string& path) {
+    std::error_code error;
+    // A dangling symbolic link counts as taken too: writing would follow it.
+    return std::filesystem::symlink_status(path, error).type() !=
+           std::filesystem::file_type::not_found;
+}
+
+std::string problemOf(FileError error) {
+    switch (error) {
+        case FileError::none:
+            break;
+        case FileError::fileNotFound:
+        case FileError::pathNotFound:
+            return "the folder is not there";
+        case FileError::accessDenied:
+            return "access denied";
+        case FileError::diskFull:
+            return "the disk is full";
+    }
+    return "cannot write";
+}
+
+}  // namespace
+
+RgbImage pictureImage(PictureView indices, const std::array<uint32_t, paletteEntries>& colours) {
+    RgbImage image{pictureWidth, pictureHeight, {}};
+    image.pixels.reserve(indices.size());
+    for (uint8_t index : indices) {
+        image.pixels.push_back(colours[index]);
+    }
+    return image;
+}
+
+RgbImage consoleImage(const TextConsole& console) {
+    constexpr int width = consoleColumns * cellSize;
+    constexpr int height = consoleRows * cellSize;
+    RgbImage image{width, height, std::vector<uint32_t>(static_cast<std::size_t>(width) * height)};
+    const uint32_t ink = rgb888(defaultPalette()[consoleInkIndex]);
+    for (int row = 0; row < consoleRows; ++row) {
+        for (int column = 0; column < consoleColumns; ++column) {
+            uint32_t* cell = image.pixels.data() + (row * cellSize) * width + column * cellSize;
+            drawGlyph(console.cell(row, column), cell, width, ink, uint32_t{0});
+        }
+    }
+    return image;
+}
+
+std::string screenshotName(const std::tm& time, int attempt) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", time.tm_year + 1900,
+                  time.tm_mon + 1, time.tm_mday, time.tm_hour, time.tm_min, time.tm_sec);
+    std::string name = "volmark-" + std::string(stamp);
+    if (attempt > 1) {
+        name += "-" + std::to_string(attempt);
+    }
+    return name + ".png";
+}
+
+ScreenshotResult saveScreenshot(const RgbImage& image, const std::string& directory,
+                                const std::tm& time) {
+    ScreenshotResult result;
+    const std::optional<std::string> png = encodePng(image);
+    if (!png) {
+        result.problem = "the picture could not be encoded";
+        return result;
+    }
+    for (int attempt = 1; attempt <= mostAttempts; ++attempt) {
+        result.path = directory + screenshotName(time, attempt);
+        if (nameTaken(result.path)) {
+            continue;
+        }
+        const FileError error = writeNewFile(result.path, *png);
+        if (error == FileError::none) {
+            result.saved = true;
+            return result;
+        }
+        // Another program may have taken the name between the look and the
+        // write (the write never replaces a file); then try the next name.
+        if (!nameTaken(result.path)) {
+            result.problem = problemOf(error);
+            return result;
+        }
+    }
+    result.problem = "every name for this second is taken";
+    return result;
+}
+
+}  // namespace volmark
