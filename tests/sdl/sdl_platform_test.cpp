@@ -150,6 +150,10 @@ TEST_F(SdlPlatformTest, ShownPageIsPresentedThroughThePalette) {
 }
 
 TEST_F(SdlPlatformTest, PrintLineWritesTheConsoleAndMirrorsItAsUtf8) {
+    // Sharp: each console dot is a block of screen pixels in its own colour
+    // (the even mode softens the edges of 1.6-pixel-wide dots).
+    backend.reset();
+    backend = std::make_unique<SdlPlatform>(DisplayOptions{true, ScaleMode::sharp});
     testing::internal::CaptureStdout();
     backend->printLine("Credits: \xDB\xDC\xDF", ConsoleStream::out);
     std::string out = testing::internal::GetCapturedStdout();

@@ -44,16 +44,61 @@ bool openGlIsEmulated(SDL_Renderer* renderer) {
     return false;
 }
 
+// Whether an X server can give OpenGL direct access to a graphics card. A
+// server without any of these extensions (Xvfb, Xvnc, most remote displays)
+// only offers OpenGL drawn by the processor, and merely trying it loads the
+// rasteriser: some 70 MB and a few hundred milliseconds, for a renderer that
+// would be thrown away. Asked through the X library SDL has loaded already,
+// on a connection of its own.
+bool xServerMayAccelerate() {
+    void* xlib = SDL_LoadObject("libX11.so.6");
+    if (xlib == nullptr) {
+        return true;  // cannot tell: let the renderer itself find out
+    }
+    using Open = void* (*)(const char*);
+    using Query = int (*)(void*, const char*, int*, int*, int*);
+    using Close = int (*)(void*);
+    auto open = reinterpret_cast<Open>(SDL_LoadFunction(xlib, "XOpenDisplay"));
+    auto query = reinterpret_cast<Query>(SDL_LoadFunction(xlib, "XQueryExtension"));
+    auto close = reinterpret_cast<Close>(SDL_LoadFunction(xlib, "XCloseDisplay"));
+    bool may = true;
+    if (open != nullptr && query != nullptr && close != nullptr) {
+        if (void* display = open(nullptr)) {
+            may = false;
+            for (const char* direct : {"DRI3", "DRI2", "NV-GLX"}) {
+                int opcode = 0, event = 0, error = 0;
+                may = may || query(display, direct, &opcode, &event, &error) != 0;
+            }
+            close(display);
+        }
+    }
+    SDL_UnloadObject(xlib);
+    return may;
+}
+
+// Whether an accelerated renderer is worth creating on this display.
+bool accelerationWorthTrying() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "dummy") == 0 ||
+        std::strcmp(driver, "offscreen") == 0) {
+        return false;
+    }
+    return std::strcmp(driver, "x11") != 0 || xServerMayAccelerate();
+}
+
 // The accelerated renderer when there is real hardware behind it, SDL's
 // software renderer otherwise. A renderer named in SDL_RENDER_DRIVER wins.
 SDL_Renderer* createRenderer(SDL_Window* window) {
     if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr) {
         return SDL_CreateRenderer(window, -1, 0);
     }
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer != nullptr && openGlIsEmulated(renderer)) {
-        SDL_DestroyRenderer(renderer);
-        renderer = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    if (accelerationWorthTrying()) {
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        if (renderer != nullptr && openGlIsEmulated(renderer)) {
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+        }
     }
     if (renderer == nullptr) {
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -74,17 +119,11 @@ SDL_Texture* createTexture(SDL_Renderer* renderer, int width, int height) {
 
 }  // namespace
 
-SDL_Rect fourByThreeRect(int outputWidth, int outputHeight) {
-    int width = outputWidth;
-    int height = outputWidth * 3 / 4;
-    if (outputWidth * 3 >= outputHeight * 4) {  // wider than 4:3: bars left and right
-        height = outputHeight;
-        width = outputHeight * 4 / 3;
-    }
-    return {(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
-}
-
-ScreenPresenter::ScreenPresenter(const DisplayOptions& options) : scale_(options.scale) {
+ScreenPresenter::ScreenPresenter(const DisplayOptions& options)
+    : scale_(options.scale),
+      picturePixels_{pictureWidth, pictureHeight, std::vector<uint32_t>(pictureBytes)},
+      consolePixels_{consoleWidth, consoleHeight,
+                     std::vector<uint32_t>(std::size_t{consoleWidth} * consoleHeight)} {
     // Opened borderless over the whole desktop and then made full screen, so
     // the picture covers the screen even where no window manager acts on the
     // full-screen request (a bare X server).
@@ -118,60 +157,91 @@ ScreenPresenter::ScreenPresenter(const DisplayOptions& options) : scale_(options
 ScreenPresenter::~ScreenPresenter() { release(); }
 
 void ScreenPresenter::release() {
+    if (even_ != nullptr) SDL_DestroyTexture(even_);
     if (console_ != nullptr) SDL_DestroyTexture(console_);
     if (picture_ != nullptr) SDL_DestroyTexture(picture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    console_ = picture_ = nullptr;
+    even_ = console_ = picture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
 }
 
 void ScreenPresenter::presentPicture(PictureView indices,
                                      const std::array<uint32_t, paletteEntries>& colours) {
-    void* memory = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(picture_, nullptr, &memory, &pitch) != 0) {
-        return;  // nothing to show this time; the next presentation tries again
+    uint32_t* out = picturePixels_.pixels.data();
+    for (std::size_t i = 0; i < pictureBytes; ++i) {
+        out[i] = colours[indices[i]];
     }
-    for (int y = 0; y < pictureHeight; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(memory) + y * pitch);
-        const uint8_t* source = indices.data() + y * pictureWidth;
-        for (int x = 0; x < pictureWidth; ++x) {
-            row[x] = colours[source[x]];
-        }
-    }
-    SDL_UnlockTexture(picture_);
-    show(picture_);
+    show(picture_, picturePixels_);
 }
 
 void ScreenPresenter::presentConsole(const TextConsole& console) {
-    void* memory = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(console_, nullptr, &memory, &pitch) != 0) {
-        return;
-    }
-    const int rowStride = pitch / static_cast<int>(sizeof(uint32_t));
     for (int row = 0; row < consoleRows; ++row) {
-        auto* cell = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(memory) +
-                                                 row * cellSize * pitch);
+        uint32_t* cell = consolePixels_.pixels.data() + row * cellSize * consoleWidth;
         for (int column = 0; column < consoleColumns; ++column) {
-            drawGlyph(console.cell(row, column), cell, rowStride, consoleInk, uint32_t{0});
+            drawGlyph(console.cell(row, column), cell, consoleWidth, consoleInk, uint32_t{0});
             cell += cellSize;
         }
     }
-    SDL_UnlockTexture(console_);
-    show(console_);
+    show(console_, consolePixels_);
 }
 
-void ScreenPresenter::show(SDL_Texture* texture) {
+void ScreenPresenter::show(SDL_Texture* texture, const Image& image) {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
-    SDL_Rect target = fourByThreeRect(width, height);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture, nullptr, &target);
+    const SDL_Rect target = targetRect(scale_, width, height, image.width, image.height);
+    if (scale_ != ScaleMode::even || !showEven(image, target)) {
+        // Nearest neighbour, which SDL's renderers do themselves.
+        SDL_UpdateTexture(texture, nullptr, image.pixels.data(),
+                          image.width * static_cast<int>(sizeof(uint32_t)));
+        SDL_RenderCopy(renderer_, texture, nullptr, &target);
+    }
+    fillBars(width, height, target);
     SDL_RenderPresent(renderer_);
+}
+
+bool ScreenPresenter::showEven(const Image& image, const SDL_Rect& target) {
+    if (target.w <= 0 || target.h <= 0) {
+        return false;
+    }
+    if (even_ == nullptr || evenWidth_ != target.w || evenHeight_ != target.h) {
+        if (even_ != nullptr) SDL_DestroyTexture(even_);
+        even_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                  target.w, target.h);
+        evenWidth_ = even_ != nullptr ? target.w : 0;
+        evenHeight_ = even_ != nullptr ? target.h : 0;
+        if (even_ == nullptr) {
+            return false;  // too large for this renderer: shown sharp instead
+        }
+    }
+    void* memory = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(even_, nullptr, &memory, &pitch) != 0) {
+        return false;
+    }
+    scaler_.configure(image.width, image.height, target.w, target.h);
+    scaler_.scale(image.pixels.data(), static_cast<uint32_t*>(memory), pitch);
+    SDL_UnlockTexture(even_);
+    SDL_RenderCopy(renderer_, even_, nullptr, &target);
+    return true;
+}
+
+void ScreenPresenter::fillBars(int outputWidth, int outputHeight, const SDL_Rect& target) {
+    // Only around the picture: clearing the whole output first would cost a
+    // full-screen fill on every presentation.
+    const SDL_Rect bars[] = {
+        {0, 0, outputWidth, target.y},
+        {0, target.y + target.h, outputWidth, outputHeight - target.y - target.h},
+        {0, target.y, target.x, target.h},
+        {target.x + target.w, target.y, outputWidth - target.x - target.w, target.h},
+    };
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    for (const SDL_Rect& bar : bars) {
+        if (bar.w > 0 && bar.h > 0) {
+            SDL_RenderFillRect(renderer_, &bar);
+        }
+    }
 }
 
 void ScreenPresenter::toggleFullscreen() {

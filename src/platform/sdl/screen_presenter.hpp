@@ -1,7 +1,7 @@
 #pragma once
 // The window and what it shows: the 320x200 picture or the 80x25 text
-// console, each scaled without blur to the largest 4:3 rectangle that fits,
-// with black bars around it.
+// console, each scaled to a 4:3 rectangle as the scale mode says (see
+// scaling.hpp), with black bars around it.
 
 #include <SDL2/SDL.h>
 
@@ -11,13 +11,10 @@
 
 #include "platform/picture.hpp"
 #include "platform/sdl/display_options.hpp"
+#include "platform/sdl/scaling.hpp"
 #include "platform/sdl/text_console.hpp"
 
 namespace volmark {
-
-// Where a 4:3 picture goes in an output of the given size: as large as fits,
-// centred.
-SDL_Rect fourByThreeRect(int outputWidth, int outputHeight);
 
 class ScreenPresenter {
 public:
@@ -45,7 +42,15 @@ public:
     std::vector<uint32_t> readPresented(int& width, int& height) const;
 
 private:
-    void show(SDL_Texture* texture);
+    // An image converted to colours, ready to be scaled.
+    struct Image {
+        int width, height;
+        std::vector<uint32_t> pixels;
+    };
+
+    void show(SDL_Texture* texture, const Image& image);
+    bool showEven(const Image& image, const SDL_Rect& target);
+    void fillBars(int outputWidth, int outputHeight, const SDL_Rect& target);
     void enterFullscreen();
     void leaveFullscreen();
     void release();
@@ -55,6 +60,13 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* picture_ = nullptr;
     SDL_Texture* console_ = nullptr;
+    // The even mode draws at the target size itself: this texture is that
+    // size, copied without scaling.
+    SDL_Texture* even_ = nullptr;
+    int evenWidth_ = 0, evenHeight_ = 0;
+    EvenScaler scaler_;
+    Image picturePixels_;
+    Image consolePixels_;
 };
 
 }  // namespace volmark

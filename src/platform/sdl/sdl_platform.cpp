@@ -23,19 +23,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits sleep in slices of at most this length, so events keep flowing and
-// presentation stays on time however long the wait.
-constexpr auto sleepSlice = 1ms;
-// Waiting for a key needs no such precision; a longer slice keeps an idle
-// "Hit any key" screen near zero processor use and still answers at once.
-constexpr auto keyWaitSlice = 5ms;
+// Waits block in SDL's event queue, which wakes at once for every event, for
+// at most this long at a time, and idle polls too: the player is answered at
+// once, and a machine left in a menu sees some ten wake-ups a second.
+constexpr auto longestBlock = 100ms;
+// A blocked wait ends on whole milliseconds and may end one late; the rest
+// of a timed wait, from this far before its end, is a sleep and a spin.
+constexpr auto blockMargin = 2ms;
 // The last stretch of a wait is spent spinning instead of sleeping: a sleep
-// may end some tens of microseconds late, a spin on the clock does not.
-constexpr auto spinWindow = 100us;
+// may end some tens of microseconds late, a spin on the clock does not. The
+// stretch is twice the latest a recent sleep woke, within these bounds.
+constexpr auto shortestSpin = 20us;
+constexpr auto longestSpin = 100us;
 // Polling loops that find nothing new this many times in a row, with no wait
-// and no page shown in between, sleep one slice per further poll: a player
-// idling in a menu then costs almost no processor time, and a key still
-// answers within a millisecond.
+// and no page shown in between, block in the event queue from then on until
+// something arrives or a presentation is due.
 constexpr int idlePollLimit = 64;
 // A year: longer than any wait the game asks for.
 constexpr int64_t longestWaitMicroseconds = 365LL * 24 * 3600 * 1'000'000;
@@ -64,7 +66,8 @@ bool isEnter(SDL_Scancode scancode) {
 }
 
 bool isInputEvent(uint32_t type) {
-    return type == SDL_KEYDOWN || type == SDL_KEYUP || type == SDL_TEXTINPUT || type == SDL_QUIT;
+    return type == SDL_KEYDOWN || type == SDL_KEYUP || type == SDL_TEXTINPUT || type == SDL_QUIT ||
+           type == SDL_CONTROLLERBUTTONDOWN || type == SDL_CONTROLLERBUTTONUP;
 }
 
 }  // namespace
@@ -84,6 +87,9 @@ SdlPlatform::SdlPlatform(const DisplayOptions& options) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
     }
+    // Without game controller support the game still plays from the
+    // keyboard; controllers already plugged in arrive as added devices.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     try {
         presenter_ = std::make_unique<ScreenPresenter>(options);
     } catch (...) {
@@ -100,6 +106,7 @@ SdlPlatform::SdlPlatform(const DisplayOptions& options) {
 }
 
 SdlPlatform::~SdlPlatform() {
+    controllers_.closeAll();
     presenter_.reset();
     SDL_Quit();
 }
@@ -163,12 +170,14 @@ void SdlPlatform::captureKeys(KeySink sink) {
     savedLocks_ = static_cast<SDL_Keymod>(SDL_GetModState() & lockKeys);
     SDL_StopTextInput();
     held_.reset();
+    controllers_.forgetHeld();
     sink_ = sink;
 }
 
 void SdlPlatform::releaseKeys() {
     sink_ = nullptr;
     held_.reset();
+    controllers_.forgetHeld();
     // The lock keys as they were when the table went on; Shift, Ctrl and Alt
     // count as released, whatever happened meanwhile.
     SDL_SetModState(savedLocks_);
@@ -224,14 +233,19 @@ void SdlPlatform::waitMicroseconds(int64_t microseconds) {
         pump(deadline - now);
         now = Clock::now();
         Clock::duration rest = deadline - now;
-        if (rest <= spinWindow) {
+        const Clock::duration spin = spinWindow();
+        if (rest <= spin) {
             // A plain spin: yielding here would hand the processor to any
             // other runnable program for a whole time slice.
             while (Clock::now() < deadline) {
             }
             break;
         }
-        std::this_thread::sleep_for(std::min<Clock::duration>(rest - spinWindow, sleepSlice));
+        if (rest > 2 * blockMargin) {
+            blockForEvent(rest - blockMargin, QuitHandling::endsProgram);
+            continue;
+        }
+        sleepFor(rest - spin);
     }
     // Key events that came during the last stretch reach the table too;
     // presenting now would only make the wait late.
@@ -256,9 +270,8 @@ void SdlPlatform::waitForKeyPress(double seconds) {
         if (!endless && now >= deadline) {
             break;
         }
-        Clock::duration slice = endless ? Clock::duration(keyWaitSlice)
-                                        : std::min<Clock::duration>(deadline - now, keyWaitSlice);
-        std::this_thread::sleep_for(slice);
+        // A key wait needs no precision: it may end a millisecond late.
+        blockForEvent(endless ? unlimited : deadline - now + 1ms, QuitHandling::endsWait);
         pump(unlimited, QuitHandling::endsWait);
     }
 }
@@ -315,6 +328,16 @@ bool SdlPlatform::handleEvent(const SDL_Event& event) {
                     queueTyped(std::string(1, byte));
                 }
             }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            handleButton(event.cbutton);
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            controllers_.open(event.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            handleControllerRemoved(event.cdevice.which);
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
@@ -385,7 +408,32 @@ void SdlPlatform::deliver(SDL_Scancode scancode, KeyMotion motion) {
     sink_(press ? key->code : set1::released(key->code));
 }
 
+void SdlPlatform::handleButton(const SDL_ControllerButtonEvent& button) {
+    const bool press = button.type == SDL_CONTROLLERBUTTONDOWN;
+    const std::optional<SDL_Scancode> key = press ? controllers_.press(button.which, button.button)
+                                                  : controllers_.release(button.which, button.button);
+    if (!key) {
+        return;
+    }
+    pressSeen_ = pressSeen_ || press;
+    // While the key table is off the typed answers come from the keyboard
+    // alone: a button types nothing.
+    if (sink_ != nullptr) {
+        deliver(*key, press ? KeyMotion::press : KeyMotion::release);
+    }
+}
+
+void SdlPlatform::handleControllerRemoved(SDL_JoystickID controller) {
+    // A controller pulled out with a button down sends no release of its own.
+    for (SDL_Scancode key : controllers_.remove(controller)) {
+        if (sink_ != nullptr) {
+            deliver(key, KeyMotion::release);
+        }
+    }
+}
+
 void SdlPlatform::releaseHeldKeys() {
+    controllers_.forgetHeld();  // their keys are among the held ones
     if (sink_ == nullptr) {
         return;
     }
@@ -463,7 +511,54 @@ void SdlPlatform::noteIdle(bool foundSomething) {
         ++idlePolls_;
         return;
     }
-    std::this_thread::sleep_for(sleepSlice);
+    if (blockForEvent(unlimited, QuitHandling::endsProgram)) {
+        idlePolls_ = 0;
+    }
+    // Whatever else came with it, and the presentation if one is due.
+    pump(unlimited);
+}
+
+bool SdlPlatform::blockForEvent(Clock::duration longest, QuitHandling quit) {
+    Clock::duration limit = std::min<Clock::duration>(longest, longestBlock);
+    if (dirty_) {
+        // Wake for the presentation; when it is due now, the caller's pump
+        // does it.
+        const Clock::duration untilDue = lastPresent_ + refresh_ - Clock::now();
+        limit = std::min(limit, std::max(untilDue, Clock::duration::zero()));
+    }
+    // Whole milliseconds: rounded down in a timed wait, which must not
+    // overrun, but one at least, so that a presentation put off (see
+    // presentIfDue) is not waited for by spinning; rounded up otherwise.
+    auto milliseconds = std::chrono::floor<std::chrono::milliseconds>(limit);
+    if (longest == unlimited) {
+        milliseconds = std::chrono::ceil<std::chrono::milliseconds>(limit);
+    } else if (milliseconds < 1ms && longest >= 1ms) {
+        milliseconds = 1ms;
+    }
+    if (milliseconds.count() <= 0) {
+        return false;
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(milliseconds.count())) == 0) {
+        return false;
+    }
+    const bool found = handleEvent(event);
+    if (quitRequested_ && quit == QuitHandling::endsProgram) {
+        throw ProgramExit{0};
+    }
+    return found;
+}
+
+void SdlPlatform::sleepFor(Clock::duration length) {
+    const Clock::time_point start = Clock::now();
+    std::this_thread::sleep_for(length);
+    // A slowly decaying maximum of how late sleeps wake.
+    const Clock::duration late = Clock::now() - start - length;
+    lateWake_ = std::max(late, lateWake_ - lateWake_ / 16);
+}
+
+SdlPlatform::Clock::duration SdlPlatform::spinWindow() const {
+    return std::clamp<Clock::duration>(2 * lateWake_, shortestSpin, longestSpin);
 }
 
 }  // namespace volmark

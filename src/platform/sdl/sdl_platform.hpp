@@ -8,10 +8,13 @@
 // (pollEvents, readTypedKey, waitMicroseconds, waitForKeyPress) may present;
 // inside a wait only when the presentation fits in the time left.
 //
-// Waits sleep to a deadline in slices of at most 1 ms, pumping between
-// slices, and spin only through the last 100 us. Polling loops that find no
-// key or text event 64 times in a row, with no wait and no page shown in
-// between, sleep 1 ms in each further poll until something arrives.
+// Waits block in SDL's event queue, handling each event as it comes, until
+// shortly before their deadline, then sleep and spin through the last tens
+// of microseconds (at most 100). Polling loops that find no key or text
+// event 64 times in a row, with no wait and no page shown in between, block
+// in the event queue in each further poll until an event arrives or a
+// presentation is due: waiting on the player costs next to nothing, and a
+// key counts the moment it comes.
 //
 // Closing the window ends the program with status 0 at the next pump; during
 // waitForKeyPress it only ends the wait, so the caller (the fatal stop, the
@@ -22,6 +25,11 @@
 // release reach the key table or the typed input, and it ends no key wait.
 // So does F12, which saves a screenshot of what the window shows as a PNG in
 // the working directory (screenshot.hpp) and says where on standard output.
+//
+// Game controllers' buttons stand for keys (controllers.hpp): they reach the
+// key table as the keyboard's keys do and end a key wait, but type nothing
+// while the table is off. Focus loss and a controller's removal release the
+// keys its buttons hold.
 
 #include <SDL2/SDL.h>
 
@@ -35,6 +43,7 @@
 
 #include "platform/picture.hpp"
 #include "platform/platform.hpp"
+#include "platform/sdl/controllers.hpp"
 #include "platform/sdl/display_options.hpp"
 #include "platform/sdl/screen_presenter.hpp"
 #include "platform/sdl/text_console.hpp"
@@ -95,12 +104,20 @@ private:
     void handleKey(const SDL_KeyboardEvent& key);
     void deliver(SDL_Scancode scancode, KeyMotion motion);
     void releaseHeldKeys();
+    void handleButton(const SDL_ControllerButtonEvent& button);
+    void handleControllerRemoved(SDL_JoystickID controller);
     void takeScreenshot();
     void queueTyped(std::string key);
     void queueTypedPress(SDL_Scancode scancode);
     void presentIfDue(Clock::duration budget);
     void present();
     void noteIdle(bool foundSomething);
+    // Blocks in the event queue until an event comes (and handles it), a
+    // presentation is due or the time is up; returns whether a key or text
+    // arrived.
+    bool blockForEvent(Clock::duration longest, QuitHandling quit);
+    void sleepFor(Clock::duration length);
+    Clock::duration spinWindow() const;
 
     std::unique_ptr<ScreenPresenter> presenter_;
     std::array<uint8_t, pictureBytes> display_{};
@@ -115,12 +132,14 @@ private:
 
     KeySink sink_ = nullptr;
     std::bitset<SDL_NUM_SCANCODES> held_;  // keys whose press reached the sink
+    Controllers controllers_;
     std::bitset<SDL_NUM_SCANCODES> altEnterHeld_;  // Enter keys held since an Alt+Enter press
     SDL_Keymod savedLocks_ = KMOD_NONE;
     std::deque<std::string> typed_;
     bool pressSeen_ = false;
     bool quitRequested_ = false;
     int idlePolls_ = 0;
+    Clock::duration lateWake_ = std::chrono::microseconds(50);
 };
 
 }  // namespace volmark

@@ -1,0 +1,142 @@
+#include "platform/sdl/scaling.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace volmark {
+
+namespace {
+
+// A blend of two 0x00RRGGBB colours, the second weighing weight/256; equal
+// colours come out unchanged.
+uint32_t blend(uint32_t a, uint32_t b, int weight) {
+    const auto w = static_cast<uint32_t>(weight);
+    const uint32_t v = 256 - w;
+    const uint32_t redBlue = (((a & 0xFF00FF) * v + (b & 0xFF00FF) * w) >> 8) & 0xFF00FF;
+    const uint32_t green = (((a & 0x00FF00) * v + (b & 0x00FF00) * w) >> 8) & 0x00FF00;
+    return redBlue | green;
+}
+
+SDL_Rect centred(int outputWidth, int outputHeight, int width, int height) {
+    return {(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
+}
+
+}  // namespace
+
+SDL_Rect fourByThreeRect(int outputWidth, int outputHeight) {
+    int width = outputWidth;
+    int height = outputWidth * 3 / 4;
+    if (outputWidth * 3 >= outputHeight * 4) {  // wider than 4:3: bars left and right
+        height = outputHeight;
+        width = outputHeight * 4 / 3;
+    }
+    return centred(outputWidth, outputHeight, width, height);
+}
+
+SDL_Rect integerRect(int outputWidth, int outputHeight, int sourceWidth, int sourceHeight) {
+    // The height of a source pixel per unit of its width at 4:3.
+    const double shape = (3.0 * sourceWidth) / (4.0 * sourceHeight);
+    for (int across = outputWidth / sourceWidth; across >= 1; --across) {
+        const int down = std::max(1, static_cast<int>(std::lround(across * shape)));
+        if (down * sourceHeight <= outputHeight) {
+            return centred(outputWidth, outputHeight, across * sourceWidth, down * sourceHeight);
+        }
+    }
+    return fourByThreeRect(outputWidth, outputHeight);
+}
+
+SDL_Rect targetRect(ScaleMode mode, int outputWidth, int outputHeight, int sourceWidth,
+                    int sourceHeight) {
+    if (mode == ScaleMode::integer) {
+        return integerRect(outputWidth, outputHeight, sourceWidth, sourceHeight);
+    }
+    return fourByThreeRect(outputWidth, outputHeight);
+}
+
+std::vector<EvenScaler::Tap> EvenScaler::axisTaps(int sourceSize, int targetSize) {
+    std::vector<Tap> taps(static_cast<std::size_t>(std::max(0, targetSize)));
+    if (sourceSize <= 0 || targetSize <= 0) {
+        return taps;
+    }
+    const int factor = (targetSize + sourceSize - 1) / sourceSize;  // the whole-number enlargement
+    const int enlarged = sourceSize * factor;
+    for (int i = 0; i < targetSize; ++i) {
+        // The centre of target pixel i in enlarged pixels, less half a pixel:
+        // the linear scale blends the enlarged pixels either side of it.
+        const double at = (i + 0.5) * enlarged / targetSize - 0.5;
+        const int left = std::clamp(static_cast<int>(std::floor(at)), 0, enlarged - 1);
+        const int right = std::min(left + 1, enlarged - 1);
+        Tap& tap = taps[static_cast<std::size_t>(i)];
+        tap.first = left / factor;
+        tap.second = right / factor;
+        if (tap.first != tap.second) {
+            const double fraction = std::clamp(at - left, 0.0, 1.0);
+            tap.weight = static_cast<int>(std::lround(fraction * 256));
+        }
+        if (tap.weight == 0) {
+            tap.second = tap.first;
+        } else if (tap.weight == 256) {
+            tap.first = tap.second;
+            tap.weight = 0;
+        }
+    }
+    return taps;
+}
+
+void EvenScaler::configure(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight) {
+    if (sourceWidth == sourceWidth_ && sourceHeight == sourceHeight_ &&
+        targetWidth == targetWidth_ && targetHeight == targetHeight_) {
+        return;
+    }
+    sourceWidth_ = sourceWidth;
+    sourceHeight_ = sourceHeight;
+    targetWidth_ = targetWidth;
+    targetHeight_ = targetHeight;
+    columns_ = axisTaps(sourceWidth, targetWidth);
+    rows_ = axisTaps(sourceHeight, targetHeight);
+    for (auto& line : lines_) {
+        line.assign(static_cast<std::size_t>(std::max(0, targetWidth)), 0);
+    }
+    lineRow_[0] = lineRow_[1] = -1;
+}
+
+const uint32_t* EvenScaler::scaledRow(const uint32_t* source, int row, int slot) {
+    // Target rows go down the source in order, so each source row is scaled
+    // across once and kept while the next target rows still use it.
+    for (int s = 0; s < 2; ++s) {
+        if (lineRow_[s] == row) {
+            return lines_[s].data();
+        }
+    }
+    const uint32_t* in = source + static_cast<std::ptrdiff_t>(row) * sourceWidth_;
+    uint32_t* out = lines_[slot].data();
+    for (std::size_t x = 0; x < columns_.size(); ++x) {
+        const Tap& tap = columns_[x];
+        out[x] = tap.weight == 0 ? in[tap.first] : blend(in[tap.first], in[tap.second], tap.weight);
+    }
+    lineRow_[slot] = row;
+    return out;
+}
+
+void EvenScaler::scale(const uint32_t* source, uint32_t* target, int targetPitch) {
+    // Every blended row needs two distinct source rows, so reading both and
+    // then writing lineRow_ cannot evict the other one of the same call.
+    lineRow_[0] = lineRow_[1] = -1;  // the source changed since the last call
+    for (int y = 0; y < targetHeight_; ++y) {
+        const Tap& tap = rows_[static_cast<std::size_t>(y)];
+        auto* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(target) +
+                                                static_cast<std::ptrdiff_t>(y) * targetPitch);
+        const uint32_t* first = scaledRow(source, tap.first, tap.first % 2);
+        if (tap.weight == 0) {
+            std::memcpy(out, first, static_cast<std::size_t>(targetWidth_) * sizeof(uint32_t));
+            continue;
+        }
+        const uint32_t* second = scaledRow(source, tap.second, tap.second % 2);
+        for (int x = 0; x < targetWidth_; ++x) {
+            out[x] = blend(first[x], second[x], tap.weight);
+        }
+    }
+}
+
+}  // namespace volmark

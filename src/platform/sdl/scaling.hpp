@@ -1,0 +1,63 @@
+#pragma once
+// Where the 320x200 picture (or the 640x200 text console) goes on the screen
+// in each scale mode, and the even mode's smooth scaling itself. Both images
+// are shown as a PC display shows them, 4:3 whatever their pixel counts.
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/sdl/display_options.hpp"
+
+namespace volmark {
+
+// The largest 4:3 rectangle that fits in the output, centred.
+SDL_Rect fourByThreeRect(int outputWidth, int outputHeight);
+
+// The integer mode's rectangle for a sourceWidth x sourceHeight image shown
+// at 4:3: each source pixel is a whole number of screen pixels wide (as many
+// as fit) and the whole number nearest to the 4:3 shape tall (1.2 times the
+// width for the picture, 2.4 times for the console); a smaller width is
+// taken while that height does not fit. Centred; where not even one screen
+// pixel per source pixel fits, the 4:3 rectangle.
+SDL_Rect integerRect(int outputWidth, int outputHeight, int sourceWidth, int sourceHeight);
+
+// The rectangle the image fills in the given mode.
+SDL_Rect targetRect(ScaleMode mode, int outputWidth, int outputHeight, int sourceWidth,
+                    int sourceHeight);
+
+// The even mode: each source pixel is first enlarged by whole numbers (the
+// smallest that reach the target on each axis) and the result scaled
+// linearly, sampled at pixel centres, to the target. Each screen pixel is
+// then a blend of at most two source pixels on each axis, with the same
+// weights for every source pixel: all look the same size.
+class EvenScaler {
+public:
+    // Prepares the weights; cheap to call again with the same sizes.
+    void configure(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight);
+
+    // Scales 0x00RRGGBB source rows (sourceWidth each, one after another)
+    // into target rows targetPitch bytes apart.
+    void scale(const uint32_t* source, uint32_t* target, int targetPitch);
+
+    // One axis: for each target position the two source positions it blends
+    // and the weight of the second in 256ths (0 for a plain copy).
+    struct Tap {
+        int first = 0;
+        int second = 0;
+        int weight = 0;
+    };
+    static std::vector<Tap> axisTaps(int sourceSize, int targetSize);
+
+private:
+    const uint32_t* scaledRow(const uint32_t* source, int row, int slot);
+
+    int sourceWidth_ = 0, sourceHeight_ = 0, targetWidth_ = 0, targetHeight_ = 0;
+    std::vector<Tap> columns_, rows_;
+    // Two source rows scaled across, for the two rows each target row blends.
+    std::vector<uint32_t> lines_[2];
+    int lineRow_[2] = {-1, -1};
+};
+
+}  // namespace volmark
