@@ -54,11 +54,12 @@ std::unique_ptr<PlaybackSession> PlaybackSession::open(const std::string& path, 
     return std::unique_ptr<PlaybackSession>(new PlaybackSession(std::move(*recording), std::move(*copy)));
 }
 
-Platform* PlaybackSession::start(Platform* display, bool fast) {
+Platform* PlaybackSession::start(Platform* display, bool fast, std::function<void(const std::string&)> say) {
     if (!copy_.enter()) return nullptr;
     PlaybackPlatform::Options options;
     options.display = display;
     options.recordedPace = !fast;
+    options.say = std::move(say);
     playback_ = std::make_unique<PlaybackPlatform>(std::move(recording_), std::move(options));
     return playback_.get();
 }

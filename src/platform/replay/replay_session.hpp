@@ -10,6 +10,7 @@
 //   ... run the game, catch ProgramExit ...
 //   status = session->finish(status);
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,9 +36,9 @@ public:
 
     // Enters the private copy and builds the playback platform over the
     // display (nullptr: no display, as fast as the machine goes). `fast`
-    // drops the recorded pace. Returns nullptr when the copy cannot be
-    // entered.
-    Platform* start(Platform* display, bool fast);
+    // drops the recorded pace. What playback says goes to `say` (standard
+    // error when empty). Returns nullptr when the copy cannot be entered.
+    Platform* start(Platform* display, bool fast, std::function<void(const std::string&)> say = {});
 
     // The verdict for a program that ended with `status`; leaves the copy.
     int finish(int status);

@@ -1,0 +1,174 @@
+// Whole sessions of the game recorded and played back through the replay
+// session: the private copy of the data directory, the checks of the
+// player's pictures, and the one-line answers to files that cannot be played.
+
+#include "platform/replay/replay_session.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "assets/shipped_data.hpp"
+#include "platform/replay/recording_platform.hpp"
+#include "platform/set1.hpp"
+#include "shell/startup.hpp"
+#include "shell/state.hpp"
+#include "support/game_fixture.hpp"
+
+namespace volmark::replay {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The game in a working directory holding a copy of the shipped data.
+class ReplaySessionTest : public volmark::testing::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        for (const auto& file : fs::directory_iterator(volmark::testing::shippedDataDir())) {
+            fs::copy_file(file.path(), dataDir() / file.path().filename());
+        }
+        previous_ = fs::current_path();
+        fs::current_path(dataDir().parent_path());
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        GameTest::TearDown();
+    }
+
+    // Options, the projectile colour up by ten, Done (which saves both
+    // settings files), then Exit and the credits.
+    void recordOptionsSession() {
+        const uint8_t down = set1::down, space = set1::space, enter = set1::enter;
+        int64_t at = 500'000;
+        for (uint8_t key : {down, space, down, down, down, down, enter, down, down, down, space, down, down, down, space}) {
+            headless.tapAt(at, key);
+            at += 500'000;
+        }
+        std::string problem;
+        auto recorder = startRecording("session.vmr", headless, "test", problem, [this] { return headless.now(); });
+        ASSERT_NE(recorder, nullptr) << problem;
+        installPlatform(recorder.get());
+        int status = exitStatusOf([] { startUp(); });
+        recorder->finish(status);
+        installPlatform(&headless);
+        ASSERT_EQ(status, 0);
+    }
+
+    struct Verdict {
+        int status = -1;
+        std::vector<std::string> said;
+    };
+    Verdict playBack() {
+        Verdict verdict;
+        std::string problem;
+        auto session = PlaybackSession::open("session.vmr", "./data/", problem);
+        if (!session) {
+            verdict.said.push_back(problem);
+            return verdict;
+        }
+        resetState();
+        Platform* playback = session->start(nullptr, true, [&](const std::string& line) { verdict.said.push_back(line); });
+        EXPECT_NE(playback, nullptr);
+        if (playback == nullptr) return verdict;
+        played_in_ = fs::current_path();
+        installPlatform(playback);
+        int status = exitStatusOf([] { startUp(); });
+        installPlatform(&headless);
+        verdict.status = session->finish(status);
+        return verdict;
+    }
+
+    fs::path previous_;
+    fs::path played_in_;
+};
+
+TEST_F(ReplaySessionTest, PlaysInAPrivateCopyAndLeavesThePlayersSettingsAlone) {
+    const std::string optionsAtStart = contents("data/options.cfg");
+    recordOptionsSession();
+    const std::string optionsSaved = contents("data/options.cfg");
+    ASSERT_NE(optionsSaved, optionsAtStart);
+
+    const fs::path startedIn = fs::current_path();
+    const Verdict verdict = playBack();
+    EXPECT_EQ(verdict.status, 0);
+    ASSERT_EQ(verdict.said.size(), 1u);
+    EXPECT_TRUE(verdict.said[0].ends_with(" frames match")) << verdict.said[0];
+    // The session started from the settings it was recorded with, saved in
+    // the copy, and the copy is gone; the player's own files are untouched.
+    EXPECT_NE(played_in_, startedIn);
+    EXPECT_FALSE(fs::exists(played_in_));
+    EXPECT_EQ(fs::current_path(), startedIn);
+    EXPECT_EQ(contents("data/options.cfg"), optionsSaved);
+}
+
+TEST_F(ReplaySessionTest, PicturesThatDifferFromTheRecordingAreNamedBeforeAnythingRuns) {
+    recordOptionsSession();
+    struct Case {
+        const char* file;
+        bool remove;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"1.gfx", false, "data/1.gfx differs from the recording"},
+        {"bright.pal", false, "data/bright.pal differs from the recording"},
+        {"ROCK.PUT", true, "data/ROCK.PUT is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path path = fs::path("data") / c.file;
+        const std::string original = contents(path);
+        if (c.remove) {
+            fs::remove(path);
+        } else {
+            std::ofstream(path, std::ios::binary | std::ios::app) << 'x';
+        }
+        const Verdict verdict = playBack();
+        EXPECT_EQ(verdict.said, std::vector<std::string>{c.said});
+        EXPECT_EQ(verdict.status, -1);  // refused before the game started
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << original;
+    }
+    EXPECT_EQ(playBack().status, 0);
+}
+
+TEST_F(ReplaySessionTest, FilesThatCannotBePlayedGetOneLine) {
+    recordOptionsSession();
+    const std::string whole = contents("session.vmr");
+    std::string damaged = whole;
+    damaged[signature.size() + 5] ^= 1;
+    Header newer;
+    newer.formatVersion = formatVersion + 1;
+    struct Case {
+        std::string bytes;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"P6\n320 200\n255\n", "session.vmr is not a replay file"},
+        {damaged, "session.vmr is damaged: its header is damaged"},
+        {std::string(signature) + encodeHeader(newer),
+         "session.vmr was recorded by a newer version of the game (replay format 2; this one plays format 1)"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream("session.vmr", std::ios::binary | std::ios::trunc) << c.bytes;
+        std::string problem;
+        EXPECT_EQ(PlaybackSession::open("session.vmr", "./data/", problem), nullptr);
+        EXPECT_EQ(problem, c.said);
+    }
+    std::string problem;
+    EXPECT_EQ(PlaybackSession::open("no such file.vmr", "./data/", problem), nullptr);
+    EXPECT_EQ(problem, "cannot read no such file.vmr");
+}
+
+}  // namespace
+}  // namespace volmark::replay
