@@ -30,6 +30,13 @@ test: build
 
 SANITIZE_BUILD ?= build-sanitize
 
+# Whole sessions from random seeds taken from the clock, in parallel; each
+# prints its seed (replay one with volmark_soak --seed N), then the rate.
+SOAK_SESSIONS ?= 200
+.PHONY: soak
+soak: build
+	$(BUILD)/volmark_soak --sessions $(SOAK_SESSIONS) --jobs $(JOBS)
+
 bench: build
 	$(BUILD)/volmark_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
 	  --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json
