@@ -1,18 +1,21 @@
 // look_battlefield: builds a battlefield as a match does (placement, the
 // sprite banks, terrain and its repaint), optionally flies one shot, and
-// writes the picture as a 320x200 PPM, for looking at terrain, tiles, guns
-// and craters with the real data files.
+// writes the picture as a 320x200 PNG or PPM, for looking at terrain, tiles,
+// guns and craters with the real data files.
 //
-//   look_battlefield --data DIR --out FILE.ppm [--palette normal.pal]
+//   look_battlefield --data DIR --out FILE.png|FILE.ppm [--palette normal.pal]
 //                    [--players 2-6] [--seed S] [--terrain 0|1] [--tile NAME]
 //                    [--shot ANGLE POWER] [--shooter K] [--trail]
 //
 // The colours and, unless given, the terrain type and tile file come from
-// DIR/options.cfg when it is there. --trail draws the shot's path over the
+// DIR/options.cfg when it is there. A name ending in ".png" (in any case)
+// gives a PNG file, any other a PPM; both hold the exact palette colours,
+// widened from 6 to 8 bits as the game's display does. --trail draws the shot's path over the
 // final picture in the projectile colour. Runs on the headless backend with
 // no pacing delay. A fatal stop prints its message and exits with status 1;
 // usage errors exit with status 2.
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +32,8 @@
 #include "display/palette.hpp"
 #include "display/raster.hpp"
 #include "platform/headless/headless_platform.hpp"
+#include "platform/sdl/display_colours.hpp"
+#include "platform/sdl/png_writer.hpp"
 #include "settings/settings_files.hpp"
 #include "shell/random.hpp"
 #include "shell/state.hpp"
@@ -57,7 +62,7 @@ struct Options {
 
 [[noreturn]] void usage(const std::string& problem) {
     std::cerr << "look_battlefield: " << problem << "\n"
-              << "usage: look_battlefield --data DIR --out FILE.ppm [--palette NAME] [--players 2-6]\n"
+              << "usage: look_battlefield --data DIR --out FILE.png|FILE.ppm [--palette NAME] [--players 2-6]\n"
               << "       [--seed S] [--terrain 0|1] [--tile NAME] [--shot ANGLE POWER] [--shooter K] [--trail]\n";
     std::exit(2);
 }
@@ -117,14 +122,39 @@ std::vector<std::pair<int, int>> shotPath(int shooter, const Page& terrainBefore
     return path;
 }
 
-void writePpm(const std::string& name, const Page& picture, const std::array<Rgb6, 256>& palette) {
-    std::ofstream file(name, std::ios::binary);
-    file << "P6\n320 200\n255\n";
-    auto widen = [](uint8_t c) { return static_cast<char>((c << 2) | (c >> 4)); };
-    for (uint8_t index : picture.bytes) {
-        const Rgb6& colour = palette[index];
-        file << widen(colour.red) << widen(colour.green) << widen(colour.blue);
+bool endsInPng(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string extension = name.substr(name.size() - 4);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".png";
+}
+
+// The picture's file: a PNG or a binary PPM of its exact colours.
+std::string pictureFile(const std::string& name, const Page& picture, const std::array<Rgb6, 256>& palette) {
+    RgbImage image{pageWidth, pageHeight, {}};
+    for (uint8_t index : picture.bytes) image.pixels.push_back(rgb888(palette[index]));
+    if (endsInPng(name)) {
+        std::optional<std::string> png = encodePng(image);
+        if (!png) {
+            std::cerr << "look_battlefield: cannot encode the picture as PNG\n";
+            std::exit(2);
+        }
+        return *png;
     }
+    std::string ppm = "P6\n320 200\n255\n";
+    for (uint32_t pixel : image.pixels) {
+        ppm += static_cast<char>(pixel >> 16);
+        ppm += static_cast<char>(pixel >> 8);
+        ppm += static_cast<char>(pixel);
+    }
+    return ppm;
+}
+
+void writePicture(const std::string& name, const Page& picture, const std::array<Rgb6, 256>& palette) {
+    const std::string bytes = pictureFile(name, picture, palette);
+    std::ofstream file(name, std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.close();
     if (!file) {
         std::cerr << "look_battlefield: cannot write " << name << "\n";
         std::exit(2);
@@ -178,7 +208,7 @@ int main(int argc, char** argv) {
         for (const std::string& line : headless.errorLines()) std::cerr << line << "\n";
         return exit.status;
     }
-    writePpm(o.out, backPage, headless.palette());
+    writePicture(o.out, backPage, headless.palette());
     std::cout << "guns:";
     for (int k = 0; k <= lastPlayer; ++k) {
         std::cout << " (" << players[k].x << "," << players[k].y << (players[k].alive ? "" : " destroyed") << ")";
