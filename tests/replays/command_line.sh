@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The replay options' usage errors end the program with status 2 before any
+# window opens (no display is needed to see them), and a replay that cannot
+# be played ends it with status 1 and one line, also before any window.
+#   command_line.sh PROGRAM REPLAY
+set -uo pipefail
+program=$(realpath "$1")
+replay=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+unset DISPLAY WAYLAND_DISPLAY
+export SDL_VIDEODRIVER=none-at-all
+failures=0
+
+expect() {  # expect STATUS TEXT ARGUMENT...
+    local want=$1 text=$2
+    shift 2
+    local output status=0
+    output=$("$program" "$@" 2>&1) || status=$?
+    if [ "$status" -ne "$want" ] || ! grep -qF -- "$text" <<<"$output"; then
+        echo "volmark $*: status $status, said:"
+        echo "$output"
+        failures=$((failures + 1))
+    fi
+}
+
+expect 2 "'--fast' needs --play" --fast
+expect 2 "'--verify' needs --play" --verify
+expect 2 "'--verify' needs --play" --record x.vmr --verify
+expect 2 "'--record' and '--play' exclude each other" --record x.vmr --play "$replay"
+expect 2 "option '--play' requires an argument" --play
+expect 2 "invalid argument '' for '--record'" --record=
+expect 1 "replay: cannot read nothing.vmr" --play nothing.vmr --verify
+printf 'not a replay' >bad.vmr
+expect 1 "replay: bad.vmr is not a replay file" --play bad.vmr
+# With no data folder the replay's pictures are missing.
+expect 1 "replay: data/" --play "$replay" --verify
+[ ! -e x.vmr ] || { echo "a refused --record made its file"; failures=$((failures + 1)); }
+exit $((failures > 0))
