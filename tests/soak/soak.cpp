@@ -122,8 +122,8 @@ int runWorkers(const std::vector<uint64_t>& seeds, int jobs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // whole lines, nothing left buffered for the workers
     const Options options = parse(argc, argv);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // whole lines, also from the workers
     const auto start = std::chrono::steady_clock::now();
     int failed = options.jobs == 1 ? runShare(options.seeds, 0, 1) : runWorkers(options.seeds, options.jobs);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -105,9 +105,10 @@ SessionOutcome runSession(uint64_t seed) {
     installPlatform(&player);
     // Start at a time of day of the seed's own, which seeds the game's random
     // generator: each seed gets its own battlefields.
-    player.waitMicroseconds(static_cast<int64_t>(seed % secondsPerDay) * 1'000'000 +
-                            static_cast<int64_t>(seed / secondsPerDay % 100) * 10'000);
-    player.setTimeLimit(player.now() + sessionLimit);
+    const int64_t start = static_cast<int64_t>(seed % secondsPerDay) * 1'000'000 +
+                          static_cast<int64_t>(seed / secondsPerDay % 100) * 10'000;
+    player.setTimeLimit(start + sessionLimit);
+    player.waitMicroseconds(start);
 
     SessionOutcome outcome;
     outcome.failure = play(player, names);
