@@ -52,7 +52,7 @@ protected:
 
 struct ButtonCase {
     const char* name;
-    SDL_GameControllerButton button;
+    uint8_t button;  // an SDL_GameControllerButton, or a number SDL has none for
     std::vector<uint8_t> pressAndRelease;
 };
 
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ButtonCase{"PadLeft_isNothing", SDL_CONTROLLER_BUTTON_DPAD_LEFT, {}},
                     ButtonCase{"Shoulder_isNothing", SDL_CONTROLLER_BUTTON_LEFTSHOULDER, {}},
                     ButtonCase{"Guide_isNothing", SDL_CONTROLLER_BUTTON_GUIDE, {}},
-                    ButtonCase{"OutOfRange_isNothing", static_cast<SDL_GameControllerButton>(200), {}}),
+                    ButtonCase{"OutOfRange_isNothing", 200, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControllerTest, ButtonsHoldTheirKeysInTheTable) {

@@ -22,17 +22,16 @@ inline void key(SDL_Scancode scancode, bool down, bool repeat = false) {
     push(event);
 }
 
-inline SDL_Event buttonEvent(SDL_JoystickID controller, SDL_GameControllerButton button,
-                             bool down) {
+inline SDL_Event buttonEvent(SDL_JoystickID controller, uint8_t button, bool down) {
     SDL_Event event{};
     event.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
     event.cbutton.which = controller;
-    event.cbutton.button = static_cast<uint8_t>(button);
+    event.cbutton.button = button;
     event.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
     return event;
 }
 
-inline void button(SDL_JoystickID controller, SDL_GameControllerButton which, bool down) {
+inline void button(SDL_JoystickID controller, uint8_t which, bool down) {
     SDL_Event event = buttonEvent(controller, which, down);
     push(event);
 }
