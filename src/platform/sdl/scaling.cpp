@@ -54,7 +54,7 @@ SDL_Rect targetRect(ScaleMode mode, int outputWidth, int outputHeight, int sourc
     return fourByThreeRect(outputWidth, outputHeight);
 }
 
-std::vector<EvenScaler::Tap> EvenScaler::axisTaps(int sourceSize, int targetSize) {
+std::vector<Scaler::Tap> Scaler::linearTaps(int sourceSize, int targetSize) {
     std::vector<Tap> taps(static_cast<std::size_t>(std::max(0, targetSize)));
     if (sourceSize <= 0 || targetSize <= 0) {
         return taps;
@@ -84,56 +84,93 @@ std::vector<EvenScaler::Tap> EvenScaler::axisTaps(int sourceSize, int targetSize
     return taps;
 }
 
-void EvenScaler::configure(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight) {
-    if (sourceWidth == sourceWidth_ && sourceHeight == sourceHeight_ &&
-        targetWidth == targetWidth_ && targetHeight == targetHeight_) {
-        return;
+std::vector<Scaler::Tap> Scaler::nearestTaps(int sourceSize, int targetSize) {
+    std::vector<Tap> taps(static_cast<std::size_t>(std::max(0, targetSize)));
+    for (int i = 0; i < targetSize; ++i) {
+        // The source pixel under the centre of target pixel i.
+        const long long under = (2LL * i + 1) * sourceSize / (2LL * targetSize);
+        const int source = static_cast<int>(std::min<long long>(under, sourceSize - 1));
+        taps[static_cast<std::size_t>(i)] = {source, source, 0};
     }
+    return taps;
+}
+
+bool Scaler::configure(ScaleMode mode, int sourceWidth, int sourceHeight, int targetWidth,
+                       int targetHeight) {
+    if (mode == mode_ && sourceWidth == sourceWidth_ && sourceHeight == sourceHeight_ &&
+        targetWidth == targetWidth_ && targetHeight == targetHeight_) {
+        return false;
+    }
+    mode_ = mode;
     sourceWidth_ = sourceWidth;
     sourceHeight_ = sourceHeight;
     targetWidth_ = targetWidth;
     targetHeight_ = targetHeight;
-    columns_ = axisTaps(sourceWidth, targetWidth);
-    rows_ = axisTaps(sourceHeight, targetHeight);
+    auto taps = mode == ScaleMode::even ? linearTaps : nearestTaps;
+    columns_ = taps(sourceWidth, targetWidth);
+    rows_ = taps(sourceHeight, targetHeight);
     for (auto& line : lines_) {
         line.assign(static_cast<std::size_t>(std::max(0, targetWidth)), 0);
     }
-    lineRow_[0] = lineRow_[1] = -1;
+    return true;
 }
 
-const uint32_t* EvenScaler::scaledRow(const uint32_t* source, int row, int slot) {
+namespace {
+
+// The first and one past the last target position whose taps reach into
+// the source positions from low to high.
+std::pair<int, int> reaching(const std::vector<Scaler::Tap>& taps, int low, int high) {
+    int begin = 0;
+    const int size = static_cast<int>(taps.size());
+    while (begin < size && taps[static_cast<std::size_t>(begin)].second < low) ++begin;
+    int end = begin;
+    while (end < size && taps[static_cast<std::size_t>(end)].first <= high) ++end;
+    return {begin, end};
+}
+
+}  // namespace
+
+SDL_Rect Scaler::targetSpan(int x0, int y0, int x1, int y1) const {
+    if (x0 > x1 || y0 > y1) {
+        return {0, 0, 0, 0};
+    }
+    auto [left, right] = reaching(columns_, x0, x1);
+    auto [top, bottom] = reaching(rows_, y0, y1);
+    return {left, top, right - left, bottom - top};
+}
+
+const uint32_t* Scaler::scaledRow(const uint32_t* source, int row, const SDL_Rect& span) {
     // Target rows go down the source in order, so each source row is scaled
     // across once and kept while the next target rows still use it.
-    for (int s = 0; s < 2; ++s) {
-        if (lineRow_[s] == row) {
-            return lines_[s].data();
-        }
+    const int slot = row % 2;
+    uint32_t* out = lines_[slot].data();
+    if (lineRow_[slot] == row) {
+        return out;
     }
     const uint32_t* in = source + static_cast<std::ptrdiff_t>(row) * sourceWidth_;
-    uint32_t* out = lines_[slot].data();
-    for (std::size_t x = 0; x < columns_.size(); ++x) {
-        const Tap& tap = columns_[x];
+    for (int x = span.x; x < span.x + span.w; ++x) {
+        const Tap& tap = columns_[static_cast<std::size_t>(x)];
         out[x] = tap.weight == 0 ? in[tap.first] : blend(in[tap.first], in[tap.second], tap.weight);
     }
     lineRow_[slot] = row;
     return out;
 }
 
-void EvenScaler::scale(const uint32_t* source, uint32_t* target, int targetPitch) {
-    // Every blended row needs two distinct source rows, so reading both and
-    // then writing lineRow_ cannot evict the other one of the same call.
+void Scaler::scale(const uint32_t* source, const SDL_Rect& span, uint32_t* spanTopLeft,
+                   int targetPitch) {
     lineRow_[0] = lineRow_[1] = -1;  // the source changed since the last call
-    for (int y = 0; y < targetHeight_; ++y) {
-        const Tap& tap = rows_[static_cast<std::size_t>(y)];
-        auto* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(target) +
+    const auto rowBytes = static_cast<std::size_t>(std::max(0, span.w)) * sizeof(uint32_t);
+    for (int y = 0; y < span.h; ++y) {
+        const Tap& tap = rows_[static_cast<std::size_t>(span.y + y)];
+        auto* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(spanTopLeft) +
                                                 static_cast<std::ptrdiff_t>(y) * targetPitch);
-        const uint32_t* first = scaledRow(source, tap.first, tap.first % 2);
+        const uint32_t* first = scaledRow(source, tap.first, span) + span.x;
         if (tap.weight == 0) {
-            std::memcpy(out, first, static_cast<std::size_t>(targetWidth_) * sizeof(uint32_t));
+            std::memcpy(out, first, rowBytes);
             continue;
         }
-        const uint32_t* second = scaledRow(source, tap.second, tap.second % 2);
-        for (int x = 0; x < targetWidth_; ++x) {
+        const uint32_t* second = scaledRow(source, tap.second, span) + span.x;
+        for (int x = 0; x < span.w; ++x) {
             out[x] = blend(first[x], second[x], tap.weight);
         }
     }

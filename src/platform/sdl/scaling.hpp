@@ -27,19 +27,30 @@ SDL_Rect integerRect(int outputWidth, int outputHeight, int sourceWidth, int sou
 SDL_Rect targetRect(ScaleMode mode, int outputWidth, int outputHeight, int sourceWidth,
                     int sourceHeight);
 
-// The even mode: each source pixel is first enlarged by whole numbers (the
-// smallest that reach the target on each axis) and the result scaled
-// linearly, sampled at pixel centres, to the target. Each screen pixel is
-// then a blend of at most two source pixels on each axis, with the same
-// weights for every source pixel: all look the same size.
-class EvenScaler {
+// Scales 0x00RRGGBB images to a target size, in any region of them. In the
+// sharp and integer modes each screen pixel takes the colour of the source
+// pixel under its centre. In the even mode each source pixel is first
+// enlarged by whole numbers (the smallest that reach the target on each
+// axis) and the result scaled linearly, sampled at pixel centres, to the
+// target: each screen pixel is a blend of at most two source pixels on each
+// axis, with the same weights for every source pixel, so all look the same
+// size.
+class Scaler {
 public:
-    // Prepares the weights; cheap to call again with the same sizes.
-    void configure(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight);
+    // Prepares the weights; returns whether anything changed (cheap when
+    // nothing did).
+    bool configure(ScaleMode mode, int sourceWidth, int sourceHeight, int targetWidth,
+                   int targetHeight);
 
-    // Scales 0x00RRGGBB source rows (sourceWidth each, one after another)
-    // into target rows targetPitch bytes apart.
-    void scale(const uint32_t* source, uint32_t* target, int targetPitch);
+    // The target pixels that the source pixels from (x0, y0) to (x1, y1)
+    // (inclusive) take part in; empty when the box is.
+    SDL_Rect targetSpan(int x0, int y0, int x1, int y1) const;
+
+    // Scales the source (sourceWidth pixels a row, rows one after another)
+    // into the span of the target; spanTopLeft points at the span's first
+    // pixel, rows targetPitch bytes apart.
+    void scale(const uint32_t* source, const SDL_Rect& span, uint32_t* spanTopLeft,
+               int targetPitch);
 
     // One axis: for each target position the two source positions it blends
     // and the weight of the second in 256ths (0 for a plain copy).
@@ -48,14 +59,17 @@ public:
         int second = 0;
         int weight = 0;
     };
-    static std::vector<Tap> axisTaps(int sourceSize, int targetSize);
+    static std::vector<Tap> linearTaps(int sourceSize, int targetSize);
+    static std::vector<Tap> nearestTaps(int sourceSize, int targetSize);
 
 private:
-    const uint32_t* scaledRow(const uint32_t* source, int row, int slot);
+    const uint32_t* scaledRow(const uint32_t* source, int row, const SDL_Rect& span);
 
+    ScaleMode mode_ = ScaleMode::even;
     int sourceWidth_ = 0, sourceHeight_ = 0, targetWidth_ = 0, targetHeight_ = 0;
     std::vector<Tap> columns_, rows_;
-    // Two source rows scaled across, for the two rows each target row blends.
+    // Two source rows scaled across, for the two rows each target row blends:
+    // row r is kept in slot r % 2, so the two rows of a blend never collide.
     std::vector<uint32_t> lines_[2];
     int lineRow_[2] = {-1, -1};
 };

@@ -106,17 +106,6 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
     return renderer;
 }
 
-SDL_Texture* createTexture(SDL_Renderer* renderer, int width, int height) {
-    // RGB888 matches the usual window format, so the scaling copy converts
-    // nothing.
-    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
-                                             SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (texture == nullptr) {
-        failWith("cannot create a texture");
-    }
-    return texture;
-}
-
 }  // namespace
 
 ScreenPresenter::ScreenPresenter(const DisplayOptions& options)
@@ -145,24 +134,18 @@ ScreenPresenter::ScreenPresenter(const DisplayOptions& options)
         release();
         throw std::runtime_error("cannot create a renderer: " + reason);
     }
-    try {
-        picture_ = createTexture(renderer_, pictureWidth, pictureHeight);
-        console_ = createTexture(renderer_, consoleWidth, consoleHeight);
-    } catch (...) {
-        release();
-        throw;
-    }
+    SDL_RendererInfo info{};
+    keepsWindow_ = SDL_GetRendererInfo(renderer_, &info) == 0 &&
+                   std::strcmp(info.name, "software") == 0;
 }
 
 ScreenPresenter::~ScreenPresenter() { release(); }
 
 void ScreenPresenter::release() {
-    if (even_ != nullptr) SDL_DestroyTexture(even_);
-    if (console_ != nullptr) SDL_DestroyTexture(console_);
-    if (picture_ != nullptr) SDL_DestroyTexture(picture_);
+    if (frame_ != nullptr) SDL_DestroyTexture(frame_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    even_ = console_ = picture_ = nullptr;
+    frame_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
 }
@@ -173,7 +156,7 @@ void ScreenPresenter::presentPicture(PictureView indices,
     for (std::size_t i = 0; i < pictureBytes; ++i) {
         out[i] = colours[indices[i]];
     }
-    show(picture_, picturePixels_);
+    show(picturePixels_, scale_);
 }
 
 void ScreenPresenter::presentConsole(const TextConsole& console) {
@@ -184,47 +167,94 @@ void ScreenPresenter::presentConsole(const TextConsole& console) {
             cell += cellSize;
         }
     }
-    show(console_, consolePixels_);
+    // Text stays crisp: the even mode's soft edges would only blur it.
+    show(consolePixels_, scale_ == ScaleMode::even ? ScaleMode::sharp : scale_);
 }
 
-void ScreenPresenter::show(SDL_Texture* texture, const Image& image) {
+void ScreenPresenter::show(const Image& image, ScaleMode mode) {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
-    const SDL_Rect target = targetRect(scale_, width, height, image.width, image.height);
-    if (scale_ != ScaleMode::even || !showEven(image, target)) {
-        // Nearest neighbour, which SDL's renderers do themselves.
-        SDL_UpdateTexture(texture, nullptr, image.pixels.data(),
-                          image.width * static_cast<int>(sizeof(uint32_t)));
-        SDL_RenderCopy(renderer_, texture, nullptr, &target);
+    const SDL_Rect target = targetRect(mode, width, height, image.width, image.height);
+    if (target.w != lastOutput_.w || target.h != lastOutput_.h || width != lastOutput_.x ||
+        height != lastOutput_.y) {
+        windowStale_ = true;  // a new size: the window's surface is new too
+        lastOutput_ = {width, height, target.w, target.h};
     }
-    fillBars(width, height, target);
+    if (!prepareFrame(target)) {
+        return;
+    }
+    const bool reconfigured =
+        scaler_.configure(mode, image.width, image.height, target.w, target.h);
+    const SDL_Rect span = changedSpan(image, reconfigured || windowStale_);
+    if (span.w > 0 && span.h > 0) {
+        void* memory = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(frame_, &span, &memory, &pitch) != 0) {
+            shownImage_ = nullptr;  // unknown now: all again next time
+            return;
+        }
+        scaler_.scale(image.pixels.data(), span, static_cast<uint32_t*>(memory), pitch);
+        SDL_UnlockTexture(frame_);
+    }
+    if (keepsWindow_ && !windowStale_) {
+        if (span.w > 0 && span.h > 0) {
+            const SDL_Rect onScreen{target.x + span.x, target.y + span.y, span.w, span.h};
+            SDL_RenderCopy(renderer_, frame_, &span, &onScreen);
+        }
+    } else {
+        const SDL_Rect whole{0, 0, target.w, target.h};
+        SDL_RenderCopy(renderer_, frame_, &whole, &target);
+        fillBars(width, height, target);
+    }
+    windowStale_ = false;
     SDL_RenderPresent(renderer_);
 }
 
-bool ScreenPresenter::showEven(const Image& image, const SDL_Rect& target) {
+bool ScreenPresenter::prepareFrame(const SDL_Rect& target) {
     if (target.w <= 0 || target.h <= 0) {
         return false;
     }
-    if (even_ == nullptr || evenWidth_ != target.w || evenHeight_ != target.h) {
-        if (even_ != nullptr) SDL_DestroyTexture(even_);
-        even_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                  target.w, target.h);
-        evenWidth_ = even_ != nullptr ? target.w : 0;
-        evenHeight_ = even_ != nullptr ? target.h : 0;
-        if (even_ == nullptr) {
-            return false;  // too large for this renderer: shown sharp instead
+    if (frame_ != nullptr && target.w <= frameWidth_ && target.h <= frameHeight_) {
+        return true;
+    }
+    if (frame_ != nullptr) SDL_DestroyTexture(frame_);
+    // RGB888 matches the usual window format, so the copy converts nothing.
+    frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                               target.w, target.h);
+    frameWidth_ = frame_ != nullptr ? target.w : 0;
+    frameHeight_ = frame_ != nullptr ? target.h : 0;
+    shownImage_ = nullptr;
+    windowStale_ = true;
+    return frame_ != nullptr;
+}
+
+SDL_Rect ScreenPresenter::changedSpan(const Image& image, bool whole) {
+    const std::size_t count = image.pixels.size();
+    if (whole || shownImage_ != &image || shownPixels_.size() != count) {
+        shownImage_ = &image;
+        shownPixels_ = image.pixels;
+        return scaler_.targetSpan(0, 0, image.width - 1, image.height - 1);
+    }
+    // The box around every pixel that differs from what the frame holds.
+    int x0 = image.width, y0 = image.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < image.height; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
+        const uint32_t* now = image.pixels.data() + row;
+        uint32_t* was = shownPixels_.data() + row;
+        if (std::memcmp(now, was, static_cast<std::size_t>(image.width) * sizeof(uint32_t)) == 0) {
+            continue;
         }
+        for (int x = 0; x < image.width; ++x) {
+            if (now[x] != was[x]) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                was[x] = now[x];
+            }
+        }
+        y0 = std::min(y0, y);
+        y1 = y;
     }
-    void* memory = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(even_, nullptr, &memory, &pitch) != 0) {
-        return false;
-    }
-    scaler_.configure(image.width, image.height, target.w, target.h);
-    scaler_.scale(image.pixels.data(), static_cast<uint32_t*>(memory), pitch);
-    SDL_UnlockTexture(even_);
-    SDL_RenderCopy(renderer_, even_, nullptr, &target);
-    return true;
+    return scaler_.targetSpan(x0, y0, x1, y1);
 }
 
 void ScreenPresenter::fillBars(int outputWidth, int outputHeight, const SDL_Rect& target) {

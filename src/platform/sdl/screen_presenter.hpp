@@ -48,8 +48,9 @@ private:
         std::vector<uint32_t> pixels;
     };
 
-    void show(SDL_Texture* texture, const Image& image);
-    bool showEven(const Image& image, const SDL_Rect& target);
+    void show(const Image& image, ScaleMode mode);
+    bool prepareFrame(const SDL_Rect& target);
+    SDL_Rect changedSpan(const Image& image, bool whole);
     void fillBars(int outputWidth, int outputHeight, const SDL_Rect& target);
     void enterFullscreen();
     void leaveFullscreen();
@@ -58,15 +59,21 @@ private:
     ScaleMode scale_ = ScaleMode::even;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* picture_ = nullptr;
-    SDL_Texture* console_ = nullptr;
-    // The even mode draws at the target size itself: this texture is that
-    // size, copied without scaling.
-    SDL_Texture* even_ = nullptr;
-    int evenWidth_ = 0, evenHeight_ = 0;
-    EvenScaler scaler_;
+    // What the window shows, scaled by the backend itself to the target
+    // size and copied without scaling; only what changed is drawn again.
+    SDL_Texture* frame_ = nullptr;
+    int frameWidth_ = 0, frameHeight_ = 0;
+    // SDL's software renderer keeps the window's picture between
+    // presentations, so only the changed part needs copying into it.
+    bool keepsWindow_ = false;
+    bool windowStale_ = true;
+    SDL_Rect lastOutput_{};
+    Scaler scaler_;
     Image picturePixels_;
     Image consolePixels_;
+    // What the frame holds, to find what changed.
+    const Image* shownImage_ = nullptr;
+    std::vector<uint32_t> shownPixels_;
 };
 
 }  // namespace volmark
