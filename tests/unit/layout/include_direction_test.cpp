@@ -163,6 +163,20 @@ TEST(SourceLayout, FilesIncludeEachOtherWithoutACircle) {
     EXPECT_EQ(circle, "") << "a circle of includes";
 }
 
+// Whether the code names the file function. A pattern that starts with "::"
+// is the system's function only with nothing joined before it:
+// "Session::open(" is a member that merely shares the name.
+bool namesFileCall(const std::string& code, std::string_view call) {
+    for (std::size_t at = code.find(call); at != std::string::npos; at = code.find(call, at + 1)) {
+        const char before = at == 0 ? ' ' : code[at - 1];
+        const bool joined = std::isalnum(static_cast<unsigned char>(before)) || before == '_';
+        if (!call.starts_with("::") || !joined) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Opening, renaming, syncing, deleting and listing files belong to the
 // platform's file services; the game asks them and never the system itself.
 TEST(SourceLayout, OnlyThePlatformTouchesTheFileSystem) {
@@ -180,7 +194,7 @@ TEST(SourceLayout, OnlyThePlatformTouchesTheFileSystem) {
             ++number;
             const std::string code = line.substr(0, line.find("//"));
             for (std::string_view call : fileCalls) {
-                EXPECT_EQ(code.find(call), std::string::npos) << file.path << ":" << number << ": " << line;
+                EXPECT_FALSE(namesFileCall(code, call)) << file.path << ":" << number << ": " << line;
             }
         }
     }
