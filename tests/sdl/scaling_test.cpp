@@ -1,0 +1,171 @@
+// Where each scale mode puts the picture and the console, and what the
+// scaler draws there.
+
+#include "platform/sdl/scaling.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+namespace volmark {
+namespace {
+
+void expectRect(const SDL_Rect& got, const SDL_Rect& want, const char* what) {
+    EXPECT_EQ(got.x, want.x) << what;
+    EXPECT_EQ(got.y, want.y) << what;
+    EXPECT_EQ(got.w, want.w) << what;
+    EXPECT_EQ(got.h, want.h) << what;
+}
+
+TEST(TargetRect, EachModeForCommonScreens) {
+    struct Case {
+        const char* what;
+        ScaleMode mode;
+        int width, height, sourceWidth, sourceHeight;
+        SDL_Rect want;
+    };
+    const Case cases[] = {
+        // even and sharp: the largest 4:3 rectangle.
+        {"even 1280x1024", ScaleMode::even, 1280, 1024, 320, 200, {0, 32, 1280, 960}},
+        {"sharp 1920x1080", ScaleMode::sharp, 1920, 1080, 320, 200, {240, 0, 1440, 1080}},
+        {"even 640x480", ScaleMode::even, 640, 480, 320, 200, {0, 0, 640, 480}},
+        {"sharp 800x600", ScaleMode::sharp, 800, 600, 320, 200, {0, 0, 800, 600}},
+        // integer: pixels 4x5 (1280x1000), 4x5, 2x2, 2x2.
+        {"integer 1280x1024", ScaleMode::integer, 1280, 1024, 320, 200, {0, 12, 1280, 1000}},
+        {"integer 1920x1080", ScaleMode::integer, 1920, 1080, 320, 200, {320, 40, 1280, 1000}},
+        {"integer 640x480", ScaleMode::integer, 640, 480, 320, 200, {0, 40, 640, 400}},
+        {"integer 800x600", ScaleMode::integer, 800, 600, 320, 200, {80, 100, 640, 400}},
+        // 8x10 would need 2560x2000, 7x8 2240x1600: 6x7 fits.
+        {"integer 2560x1440", ScaleMode::integer, 2560, 1440, 320, 200, {320, 20, 1920, 1400}},
+        // The console's dots are 2.4 times as tall as wide: 2x5.
+        {"integer console 1280x1024", ScaleMode::integer, 1280, 1024, 640, 200, {0, 12, 1280, 1000}},
+        // Too small for whole pixels: the 4:3 rectangle.
+        {"integer 300x200", ScaleMode::integer, 300, 200, 320, 200, {17, 0, 266, 200}},
+    };
+    for (const Case& c : cases) {
+        expectRect(targetRect(c.mode, c.width, c.height, c.sourceWidth, c.sourceHeight), c.want,
+                   c.what);
+    }
+}
+
+// A source of distinct colours, so every screen pixel tells where it came
+// from.
+std::vector<uint32_t> distinctSource(int width, int height) {
+    std::vector<uint32_t> source(static_cast<std::size_t>(width * height));
+    for (int i = 0; i < width * height; ++i) {
+        source[static_cast<std::size_t>(i)] = static_cast<uint32_t>((i * 2654435761u) & 0xFFFFFF);
+    }
+    return source;
+}
+
+std::vector<uint32_t> scaleWhole(ScaleMode mode, const std::vector<uint32_t>& source, int sw,
+                                 int sh, int tw, int th) {
+    Scaler scaler;
+    scaler.configure(mode, sw, sh, tw, th);
+    std::vector<uint32_t> target(static_cast<std::size_t>(tw * th), 0xDEADBEEF);
+    SDL_Rect whole = scaler.targetSpan(0, 0, sw - 1, sh - 1);
+    EXPECT_EQ(whole.w, tw);
+    EXPECT_EQ(whole.h, th);
+    scaler.scale(source.data(), whole, target.data(), tw * 4);
+    return target;
+}
+
+TEST(Scaler, EvenGivesEverySourcePixelTheSameShare) {
+    // 4.8 screen rows per game row at 1280x960: sharp alternates 4 and 5
+    // whole rows, even gives each game row the same weights in total.
+    for (auto [tw, th] : {std::pair{1280, 960}, {1440, 1080}, {800, 600}, {640, 480}}) {
+        auto rows = Scaler::linearTaps(200, th);
+        auto columns = Scaler::linearTaps(320, tw);
+        for (const auto* taps : {&rows, &columns}) {
+            const int sourceSize = taps == &rows ? 200 : 320;
+            std::vector<int> share(static_cast<std::size_t>(sourceSize), 0);
+            for (const auto& tap : *taps) {
+                share[static_cast<std::size_t>(tap.first)] += 256 - tap.weight;
+                share[static_cast<std::size_t>(tap.second)] += tap.weight;
+            }
+            const int target = static_cast<int>(taps->size());
+            // Inside the picture every source pixel gets target/source
+            // screen pixels' worth to within a fifth of a pixel (a linear
+            // scale is no exact area filter), where the sharp mode is off by
+            // up to a whole pixel's rounding; the edges are clamped.
+            const double fair = 256.0 * target / sourceSize;
+            for (int i = 1; i + 1 < sourceSize; ++i) {
+                EXPECT_NEAR(share[static_cast<std::size_t>(i)], fair, 52.0)
+                    << tw << "x" << th << (taps == &rows ? " row " : " column ") << i;
+            }
+        }
+    }
+}
+
+TEST(Scaler, WholeMultiplesAreExactCopiesInEveryMode) {
+    const auto source = distinctSource(320, 200);
+    for (ScaleMode mode : {ScaleMode::even, ScaleMode::sharp, ScaleMode::integer}) {
+        const auto target = scaleWhole(mode, source, 320, 200, 1280, 1000);
+        for (int y = 0; y < 1000; ++y) {
+            for (int x = 0; x < 1280; ++x) {
+                ASSERT_EQ(target[static_cast<std::size_t>(y * 1280 + x)],
+                          source[static_cast<std::size_t>((y / 5) * 320 + x / 4)])
+                    << static_cast<int>(mode) << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(Scaler, EvenBlendsOnlyNeighboursAndSharpBlendsNothing) {
+    // Two colours in rows: the even mode's screen pixels are those colours
+    // or a mix of them at the boundaries; the sharp mode shows only them.
+    std::vector<uint32_t> source(320 * 200);
+    for (int i = 0; i < 320 * 200; ++i) {
+        source[static_cast<std::size_t>(i)] = (i / 320) % 2 ? 0xFFFFFFu : 0x000000u;
+    }
+    const auto sharp = scaleWhole(ScaleMode::sharp, source, 320, 200, 1280, 960);
+    const auto even = scaleWhole(ScaleMode::even, source, 320, 200, 1280, 960);
+    std::set<uint32_t> sharpColours(sharp.begin(), sharp.end());
+    std::set<uint32_t> evenColours(even.begin(), even.end());
+    EXPECT_EQ(sharpColours, (std::set<uint32_t>{0x000000u, 0xFFFFFFu}));
+    EXPECT_GT(evenColours.size(), 2u);
+    for (uint32_t c : evenColours) {
+        const uint32_t r = c >> 16, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        EXPECT_TRUE(r == g && g == b) << std::hex << c;  // greys between the two only
+    }
+    // Sharp: rows alternate 4 and 5 screen rows high; even: a fifth of the
+    // screen rows at most are blends.
+    int blended = 0;
+    for (int y = 0; y < 960; ++y) {
+        const uint32_t c = even[static_cast<std::size_t>(y * 1280)];
+        blended += c != 0 && c != 0xFFFFFF;
+    }
+    EXPECT_GT(blended, 0);
+    EXPECT_LE(blended, 960 / 4);
+}
+
+TEST(Scaler, ASpanRedrawnAloneMatchesTheWholeScale) {
+    const auto before = distinctSource(320, 200);
+    auto after = before;
+    after[static_cast<std::size_t>(57 * 320 + 100)] = 0x123456;  // one changed pixel
+    after[static_cast<std::size_t>(58 * 320 + 101)] = 0x654321;
+    for (ScaleMode mode : {ScaleMode::even, ScaleMode::sharp}) {
+        Scaler scaler;
+        scaler.configure(mode, 320, 200, 1280, 960);
+        std::vector<uint32_t> frame(1280 * 960);
+        SDL_Rect whole = scaler.targetSpan(0, 0, 319, 199);
+        scaler.scale(before.data(), whole, frame.data(), 1280 * 4);
+        SDL_Rect span = scaler.targetSpan(100, 57, 101, 58);
+        ASSERT_GT(span.w, 0);
+        EXPECT_LE(span.w, 4 * 2 + 2);
+        EXPECT_LE(span.h, 10 + 2);
+        scaler.scale(after.data(), span, frame.data() + span.y * 1280 + span.x, 1280 * 4);
+        EXPECT_EQ(frame, scaleWhole(mode, after, 320, 200, 1280, 960)) << static_cast<int>(mode);
+    }
+}
+
+TEST(Scaler, AnEmptyBoxNeedsNoDrawing) {
+    Scaler scaler;
+    scaler.configure(ScaleMode::even, 320, 200, 1280, 960);
+    SDL_Rect span = scaler.targetSpan(320, 200, -1, -1);
+    EXPECT_EQ(span.w * span.h, 0);
+}
+
+}  // namespace
+}  // namespace volmark
