@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "platform/platform.hpp"
+#include "platform/replay/recording_platform.hpp"
+#include "platform/replay/replay_session.hpp"
 #include "platform/sdl/command_line.hpp"
 #include "platform/sdl/sdl_platform.hpp"
 #include "shell/startup.hpp"
@@ -43,14 +45,40 @@ int main(int argc, char** argv) {
     if (int status = answerCommandLine(line); status >= 0) {
         return std::fflush(stdout) == 0 ? status : 1;
     }
+    // A replay to play is read and checked, and its private copy of the data
+    // made, before any window opens; --verify opens none at all.
+    std::string problem;
+    std::unique_ptr<volmark::replay::PlaybackSession> playback;
+    if (!line.playPath.empty()) {
+        playback = volmark::replay::PlaybackSession::open(line.playPath, "./data/", problem);
+        if (!playback) {
+            std::fprintf(stderr, "replay: %s\n", problem.c_str());
+            return 1;
+        }
+    }
     std::unique_ptr<volmark::SdlPlatform> backend;
     try {
-        backend = std::make_unique<volmark::SdlPlatform>(line.display);
+        if (!line.verify) backend = std::make_unique<volmark::SdlPlatform>(line.display);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "volmark: %s\n", failure.what());
         return 1;
     }
-    volmark::installPlatform(backend.get());
+    volmark::Platform* game = backend.get();
+    std::unique_ptr<volmark::replay::RecordingPlatform> recorder;
+    if (playback) {
+        game = playback->start(backend.get(), line.fast);
+        problem = "cannot enter the replay's copy of the data";
+    } else if (!line.recordPath.empty()) {
+        std::string version = volmark::versionText();
+        version.pop_back();  // its line end
+        recorder = volmark::replay::startRecording(line.recordPath, *backend, version, problem);
+        game = recorder.get();
+    }
+    if (game == nullptr) {
+        std::fprintf(stderr, "replay: %s\n", problem.c_str());
+        return 1;
+    }
+    volmark::installPlatform(game);
     int status = 1;
     try {
         volmark::startUp();
@@ -60,7 +88,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "volmark: %s\n", failure.what());
         status = 1;
     }
+    if (recorder) recorder->finish(status);
+    if (playback) status = playback->finish(status);
     volmark::installPlatform(nullptr);
+    recorder.reset();
     backend.reset();
     return status;
 }

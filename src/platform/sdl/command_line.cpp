@@ -55,6 +55,26 @@ const OptionRow options[] = {
      "  sharp    crisp pixels, some a screen pixel larger\n"
      "  integer  crisp same-sized pixels in a black border",
      scaleFrom},
+    {"record", "FILE", "record the session into the replay FILE",
+     [](CommandLine& line, std::string_view value) {
+         line.recordPath = value;
+         return value.empty() ? std::string{"must name a file"} : std::string{};
+     }},
+    {"play", "FILE", "play the replay FILE back in place of the keyboard",
+     [](CommandLine& line, std::string_view value) {
+         line.playPath = value;
+         return value.empty() ? std::string{"must name a file"} : std::string{};
+     }},
+    {"fast", "", "with --play: as fast as the machine goes",
+     [](CommandLine& line, std::string_view) {
+         line.fast = true;
+         return std::string{};
+     }},
+    {"verify", "", "with --play: no window, every frame checked",
+     [](CommandLine& line, std::string_view) {
+         line.verify = true;
+         return std::string{};
+     }},
     {"help", "", "show this help and exit",
      [](CommandLine& line, std::string_view) {
          line.action = Action::showHelp;
@@ -149,6 +169,15 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
         if (line.action != Action::play) {
             return line;  // --help and --version end the reading
         }
+    }
+    // The replay options that only make sense together, or not at all.
+    for (auto [set, name] : {std::pair{line.fast, "--fast"}, std::pair{line.verify, "--verify"}}) {
+        if (set && line.playPath.empty()) {
+            return failure("option " + quoted(name) + " needs --play");
+        }
+    }
+    if (!line.recordPath.empty() && !line.playPath.empty()) {
+        return failure("options '--record' and '--play' exclude each other");
     }
     return line;
 }

@@ -28,6 +28,11 @@ struct CommandLine {
     };
     Action action = Action::play;
     DisplayOptions display;
+    // Replays: the session recorded into a file, or one played back.
+    std::string recordPath;  // --record FILE
+    std::string playPath;    // --play FILE
+    bool fast = false;       // --fast: played as quickly as the machine goes
+    bool verify = false;     // --verify: no window, every frame checked
     std::string error;  // for usageError: what was wrong, one line
 };
 
