@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "display/keyboard.hpp"
@@ -439,6 +440,58 @@ TEST_F(AltEnterTest, TypesNothingAndEndsNoKeyWait) {
     EXPECT_TRUE(press.fired);  // the wait lasted until the ordinary press
     SDL_RemoveTimer(first);
     SDL_RemoveTimer(second);
+}
+
+// Idle polls and key waits block in the event queue: an event pushed from
+// elsewhere while they block is handled, as an X server's would be.
+TEST_F(SdlPlatformTest, AKeyArrivingWhileAnIdlePollBlocksIsSeen) {
+    backend->captureKeys(&recordByte);
+    std::thread player([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        pressKey(SDL_SCANCODE_SPACE);
+    });
+    // Far more polls than it takes to start blocking; each blocks 100 ms at
+    // most, so the press comes while they block.
+    for (int poll = 0; poll < 200 && received.empty(); ++poll) {
+        backend->pollEvents();
+    }
+    player.join();
+    EXPECT_EQ(received, std::vector<uint8_t>{0x39});
+}
+
+TEST_F(SdlPlatformTest, AKeyArrivingDuringAnEndlessKeyWaitEndsIt) {
+    std::thread player([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        pressKey(SDL_SCANCODE_X);
+    });
+    backend->waitForKeyPress(-1);  // would never return without the press
+    player.join();
+    SUCCEED();
+}
+
+TEST(ScaleModeOption, ReachesThePresenterAndDecidesWhereThePictureGoes) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    // The dummy display is 1024x768: sharp fills the 4:3 rectangle, integer
+    // shows 2x2 pixels (640x400) in the middle with black around.
+    for (ScaleMode mode : {ScaleMode::sharp, ScaleMode::integer, ScaleMode::even}) {
+        SdlPlatform backend(DisplayOptions{true, mode});
+        EXPECT_EQ(backend.presenter().scaleMode(), mode);
+        backend.setGraphicsMode();
+        backend.setPaletteEntry(1, 63, 63, 63);
+        backend.showPage(filledPicture(1));
+        backend.presentNow();
+        int width = 0, height = 0;
+        std::vector<uint32_t> shown = backend.presenter().readPresented(width, height);
+        ASSERT_EQ(width, 1024);
+        ASSERT_EQ(height, 768);
+        auto at = [&](int x, int y) { return shown[static_cast<std::size_t>(y * width + x)] & 0xFFFFFF; };
+        const uint32_t corner = mode == ScaleMode::integer ? 0x000000u : 0xFFFFFFu;
+        EXPECT_EQ(at(100, 100), corner) << static_cast<int>(mode);
+        EXPECT_EQ(at(192, 184), 0xFFFFFFu) << static_cast<int>(mode);
+        EXPECT_EQ(at(191, 184), corner) << static_cast<int>(mode);
+        EXPECT_EQ(at(831, 583), 0xFFFFFFu) << static_cast<int>(mode);
+        EXPECT_EQ(at(832, 584), corner) << static_cast<int>(mode);
+    }
 }
 
 }  // namespace
