@@ -132,7 +132,11 @@ void SoakPlayer::fail(const std::string& what) const {
         std::ofstream(dump, std::ios::binary).write(reinterpret_cast<const char*>(screen().data()),
                                                     static_cast<std::streamsize>(screen().size()));
     }
-    throw SoakFailure(what + " (virtual time " + std::to_string(now()) + " us, frame " +
+    static constexpr std::array<const char*, 6> screens{"menu", "options", "setup", "battle", "result", "credits"};
+    static constexpr std::array<const char*, 5> phases{"battlefield", "banner", "aim", "power", "shot"};
+    std::string where = screens[static_cast<std::size_t>(screen_)];
+    if (screen_ == Screen::battle) where += std::string(", ") + phases[static_cast<std::size_t>(phase_)];
+    throw SoakFailure(what + " (" + where + ", virtual time " + std::to_string(now()) + " us, frame " +
                       std::to_string(counts_.frames) + ")");
 }
 
@@ -511,9 +515,11 @@ void SoakPlayer::onAim() {
 void SoakPlayer::onPower(int power) {
     power_ = power;
     if (power == powerTarget_ || power == 320) {
-        int64_t at = now() + (power == 320 ? between(1, 300) : 1);
-        releaseAt(at, set1::space);
-        busyUntil_ = std::max(busyUntil_, at);
+        // At once: at 320 the shot flies with SPACE still down, and a short
+        // shot at no delay could end before a later release, so the next
+        // banner would find SPACE down and pass unseen.
+        releaseAt(now() + 1, set1::space);
+        busyUntil_ = std::max(busyUntil_, now() + 1);
     }
 }
 
