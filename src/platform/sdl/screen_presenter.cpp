@@ -44,56 +44,90 @@ bool openGlIsEmulated(SDL_Renderer* renderer) {
     return false;
 }
 
-// Whether an X server can give OpenGL direct access to a graphics card. A
-// server without any of these extensions (Xvfb, Xvnc, most remote displays)
-// only offers OpenGL drawn by the processor, and merely trying it loads the
-// rasteriser: some 70 MB and a few hundred milliseconds, for a renderer that
-// would be thrown away. Asked through the X library SDL has loaded already,
-// on a connection of its own.
-bool xServerMayAccelerate() {
+// What the X server offers, asked through the X library SDL has loaded
+// already, on a connection of its own.
+//  - Direct rendering: a server without DRI3, DRI2 or NV-GLX (Xvfb, Xvnc,
+//    most remote displays) only offers OpenGL drawn by the processor, and
+//    merely trying it loads the rasteriser: some 70 MB and a few hundred
+//    milliseconds, for a renderer that would be thrown away.
+//  - A window manager (one announces itself in _NET_SUPPORTING_WM_CHECK on
+//    the root window). Without one nobody answers a full-screen request, and
+//    SDL waits 100 ms for the answer each time.
+struct XServerFacts {
+    bool mayAccelerate = true;
+    bool windowManager = true;
+};
+
+XServerFacts askXServer() {
+    XServerFacts facts;
     void* xlib = SDL_LoadObject("libX11.so.6");
     if (xlib == nullptr) {
-        return true;  // cannot tell: let the renderer itself find out
+        return facts;  // cannot tell: let SDL itself find out
     }
     using Open = void* (*)(const char*);
     using Query = int (*)(void*, const char*, int*, int*, int*);
+    using Atom = unsigned long (*)(void*, const char*, int);
+    using Root = unsigned long (*)(void*);
+    using Property = int (*)(void*, unsigned long, unsigned long, long, long, int, unsigned long,
+                             unsigned long*, int*, unsigned long*, unsigned long*, unsigned char**);
+    using Free = int (*)(void*);
     using Close = int (*)(void*);
     auto open = reinterpret_cast<Open>(SDL_LoadFunction(xlib, "XOpenDisplay"));
     auto query = reinterpret_cast<Query>(SDL_LoadFunction(xlib, "XQueryExtension"));
+    auto atom = reinterpret_cast<Atom>(SDL_LoadFunction(xlib, "XInternAtom"));
+    auto root = reinterpret_cast<Root>(SDL_LoadFunction(xlib, "XDefaultRootWindow"));
+    auto property = reinterpret_cast<Property>(SDL_LoadFunction(xlib, "XGetWindowProperty"));
+    auto release = reinterpret_cast<Free>(SDL_LoadFunction(xlib, "XFree"));
     auto close = reinterpret_cast<Close>(SDL_LoadFunction(xlib, "XCloseDisplay"));
-    bool may = true;
-    if (open != nullptr && query != nullptr && close != nullptr) {
+    if (open && query && atom && root && property && release && close) {
         if (void* display = open(nullptr)) {
-            may = false;
+            facts.mayAccelerate = false;
             for (const char* direct : {"DRI3", "DRI2", "NV-GLX"}) {
                 int opcode = 0, event = 0, error = 0;
-                may = may || query(display, direct, &opcode, &event, &error) != 0;
+                facts.mayAccelerate = facts.mayAccelerate || query(display, direct, &opcode, &event, &error) != 0;
+            }
+            const unsigned long check = atom(display, "_NET_SUPPORTING_WM_CHECK", 1 /* only if it exists */);
+            unsigned long type = 0, items = 0, after = 0;
+            int format = 0;
+            unsigned char* data = nullptr;
+            const unsigned long anyType = 0;
+            facts.windowManager = check != 0 &&
+                                  property(display, root(display), check, 0, 1, 0, anyType, &type, &format,
+                                           &items, &after, &data) == 0 &&
+                                  items > 0;
+            if (data != nullptr) {
+                release(data);
             }
             close(display);
         }
     }
     SDL_UnloadObject(xlib);
-    return may;
+    return facts;
+}
+
+bool onX11() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "x11") == 0;
 }
 
 // Whether an accelerated renderer is worth creating on this display.
-bool accelerationWorthTrying() {
+bool accelerationWorthTrying(const XServerFacts& facts) {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || std::strcmp(driver, "dummy") == 0 ||
         std::strcmp(driver, "offscreen") == 0) {
         return false;
     }
-    return std::strcmp(driver, "x11") != 0 || xServerMayAccelerate();
+    return !onX11() || facts.mayAccelerate;
 }
 
 // The accelerated renderer when there is real hardware behind it, SDL's
 // software renderer otherwise. A renderer named in SDL_RENDER_DRIVER wins.
-SDL_Renderer* createRenderer(SDL_Window* window) {
+SDL_Renderer* createRenderer(SDL_Window* window, const XServerFacts& facts) {
     if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr) {
         return SDL_CreateRenderer(window, -1, 0);
     }
     SDL_Renderer* renderer = nullptr;
-    if (accelerationWorthTrying()) {
+    if (accelerationWorthTrying(facts)) {
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
         if (renderer != nullptr && openGlIsEmulated(renderer)) {
             SDL_DestroyRenderer(renderer);
@@ -116,6 +150,8 @@ ScreenPresenter::ScreenPresenter(const DisplayOptions& options)
     // Opened borderless over the whole desktop and then made full screen, so
     // the picture covers the screen even where no window manager acts on the
     // full-screen request (a bare X server).
+    const XServerFacts facts = onX11() ? askXServer() : XServerFacts{};
+    askForFullscreen_ = facts.windowManager;
     SDL_Rect desktop{0, 0, windowedWidth, windowedHeight};
     SDL_GetDisplayBounds(0, &desktop);
     window_ = SDL_CreateWindow("Volmark", desktop.x, desktop.y, desktop.w, desktop.h,
@@ -128,7 +164,7 @@ ScreenPresenter::ScreenPresenter(const DisplayOptions& options)
     } else {
         leaveFullscreen();
     }
-    renderer_ = createRenderer(window_);
+    renderer_ = createRenderer(window_, facts);
     if (renderer_ == nullptr) {
         std::string reason = SDL_GetError();
         release();
@@ -290,12 +326,20 @@ void ScreenPresenter::enterFullscreen() {
         SDL_SetWindowPosition(window_, desktop.x, desktop.y);
         SDL_SetWindowSize(window_, desktop.w, desktop.h);
     }
-    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // With nobody to answer the request, the borderless window over the whole
+    // desktop already is the full screen.
+    if (askForFullscreen_) {
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    coversDesktop_ = true;
     SDL_ShowCursor(SDL_DISABLE);
 }
 
 void ScreenPresenter::leaveFullscreen() {
-    SDL_SetWindowFullscreen(window_, 0);
+    if (askForFullscreen_) {
+        SDL_SetWindowFullscreen(window_, 0);
+    }
+    coversDesktop_ = false;
     SDL_SetWindowBordered(window_, SDL_TRUE);
     SDL_SetWindowResizable(window_, SDL_TRUE);  // the picture keeps 4:3 in any size
     SDL_SetWindowSize(window_, windowedWidth, windowedHeight);
@@ -304,6 +348,9 @@ void ScreenPresenter::leaveFullscreen() {
 }
 
 bool ScreenPresenter::fullscreen() const {
+    if (!askForFullscreen_) {
+        return coversDesktop_;
+    }
     return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 

@@ -57,6 +57,10 @@ private:
     void release();
 
     ScaleMode scale_ = ScaleMode::even;
+    // Full screen is asked of the window manager; on an X server without one
+    // it is the borderless window over the whole desktop, kept track of here.
+    bool askForFullscreen_ = true;
+    bool coversDesktop_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     // What the window shows, scaled by the backend itself to the target
