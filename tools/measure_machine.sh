@@ -147,17 +147,30 @@ echo "Screen ${SCREEN_W}x${SCREEN_H}x24 (Xvfb $DISPLAY), game copied from $STAGE
 echo "Renderer, as SDL reports it, is not printed by the game; see the memory figure."
 echo
 
-# 1. Time to the first picture, over several starts.
-lows=() highs=()
-for _ in $(seq $STARTS); do
-  first_picture
-  lows+=("$FIRST_LOW") highs+=("$FIRST_HIGH")
-  stop_game
-done
+# 1. Time to the first picture, over several starts. The build's
+# first_picture tool reads the screen every 2 ms; without it, screenshots
+# taken with xwd bound the time between two shots some 100 ms apart.
 median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
-report "first picture (median of $STARTS starts)" \
-  "$(median "${lows[@]}")-$(median "${highs[@]}") ms after the start (each: ${highs[*]} ms)"
-echo "  by hand: start ./volmark under Xvfb -br and poll 'xwd -root -silent' until a pixel is not black"
+PROBE_FIRST="$ROOT/build/first_picture"
+if [[ -x "$PROBE_FIRST" ]]; then
+  times=()
+  for _ in $(seq $STARTS); do
+    times+=("$(cd "$WORK/game" && "$PROBE_FIRST" ./volmark)")
+  done
+  report "first picture (median of $STARTS starts)" \
+    "$(median "${times[@]}") ms after the start (each: ${times[*]} ms)"
+  echo "  by hand: (cd STAGE && DISPLAY=:9 build/first_picture ./volmark) under Xvfb -br"
+else
+  lows=() highs=()
+  for _ in $(seq $STARTS); do
+    first_picture
+    lows+=("$FIRST_LOW") highs+=("$FIRST_HIGH")
+    stop_game
+  done
+  report "first picture (median of $STARTS starts)" \
+    "$(median "${lows[@]}")-$(median "${highs[@]}") ms after the start (each: ${highs[*]} ms)"
+  echo "  by hand: start ./volmark under Xvfb -br and poll 'xwd -root -silent' until a pixel is not black"
+fi
 echo
 
 # 2. Waiting screens and play, one session per scale mode.
