@@ -141,9 +141,15 @@ void PrivateDataCopy::leave() {
         const std::string name = entry->path().filename().string();
         std::error_code ignored;
         if (!endsWithPng(name) || !entry->is_regular_file(ignored)) continue;
-        // Never over a file the player already has.
-        if (fs::copy_file(entry->path(), startedIn_ / name, fs::copy_options::none, ignored)) {
-            fs::remove(entry->path(), ignored);
+        // Never over a file the player already has: "-2", "-3" and so on
+        // before the extension while the name is taken.
+        const std::string stem = name.substr(0, name.size() - 4), extension = name.substr(name.size() - 4);
+        for (int attempt = 1; attempt < 100; ++attempt) {
+            const std::string target = attempt == 1 ? name : stem + "-" + std::to_string(attempt) + extension;
+            if (fs::copy_file(entry->path(), startedIn_ / target, fs::copy_options::none, ignored)) {
+                fs::remove(entry->path(), ignored);
+                break;
+            }
         }
     }
 }

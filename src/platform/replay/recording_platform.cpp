@@ -184,10 +184,10 @@ void RecordingPlatform::waitForKeyPress(double seconds) {
 
 std::unique_ptr<RecordingPlatform> startRecording(const std::string& path, Platform& real,
                                                   const std::string& programVersion, std::string& problem,
-                                                  TimeSource time) {
+                                                  TimeSource time, const std::string& dataDirectory) {
     Header header;
     header.programVersion = programVersion;
-    describeDataDirectory("./data/", header);
+    describeDataDirectory(dataDirectory, header);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         problem = "cannot write " + path;

@@ -113,6 +113,27 @@ TEST_F(ReplaySessionTest, PlaysInAPrivateCopyAndLeavesThePlayersSettingsAlone) {
     EXPECT_EQ(contents("data/options.cfg"), optionsSaved);
 }
 
+// A screenshot lands in the working directory, which during playback is the
+// copy's folder: it comes out to the folder playback started in, next to
+// (never over) the player's own.
+TEST_F(ReplaySessionTest, ScreenshotsTakenDuringPlaybackOutliveTheCopy) {
+    recordOptionsSession();
+    std::ofstream("volmark-1.png") << "the player's own";
+    std::string problem;
+    auto session = PlaybackSession::open("session.vmr", "./data/", problem);
+    ASSERT_NE(session, nullptr) << problem;
+    ASSERT_NE(session->start(nullptr, true, [](const std::string&) {}), nullptr);
+    const fs::path copy = fs::current_path();
+    std::ofstream("volmark-1.png") << "taken in playback";
+    std::ofstream("volmark-2.png") << "also taken in playback";
+    session->finish(0);
+    EXPECT_EQ(contents("volmark-1.png"), "the player's own");
+    EXPECT_EQ(contents("volmark-1-2.png"), "taken in playback");
+    EXPECT_EQ(contents("volmark-2.png"), "also taken in playback");
+    session.reset();
+    EXPECT_FALSE(fs::exists(copy));
+}
+
 TEST_F(ReplaySessionTest, PicturesThatDifferFromTheRecordingAreNamedBeforeAnythingRuns) {
     recordOptionsSession();
     struct Case {
