@@ -1,6 +1,8 @@
 #include "platform/replay/replay_digest.hpp"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace volmark::replay {
 
@@ -36,7 +38,24 @@ uint64_t fnv1a(std::string_view bytes, uint64_t hash) {
 }
 
 uint64_t frameDigest(PictureView pixels, const Palette& palette) {
-    uint64_t hash = fnv1a(pixels.data(), pixels.size());
+    // FNV-1a over the picture's 8-byte words rather than its bytes: eight
+    // times fewer multiplications, so every shown page costs a recording or
+    // a check only some microseconds. Each step is a bijection of the state,
+    // so two pictures that differ in one word always differ in digest.
+    static_assert(pictureBytes % 8 == 0);
+    uint64_t hash = fnvOffset;
+    for (std::size_t at = 0; at < pixels.size(); at += 8) {
+        uint64_t word;
+        std::memcpy(&word, pixels.data() + at, 8);
+        if constexpr (std::endian::native == std::endian::big) {
+            // The words are read little endian on every machine, so a
+            // replay verifies wherever it was recorded.
+            uint64_t swapped = 0;
+            for (int i = 0; i < 8; ++i) swapped |= ((word >> (8 * i)) & 0xFF) << (8 * (7 - i));
+            word = swapped;
+        }
+        hash = (hash ^ word) * fnvPrime;
+    }
     for (const Rgb6& entry : palette) {
         const uint8_t rgb[3] = {entry.red, entry.green, entry.blue};
         hash = fnv1a(rgb, 3, hash);

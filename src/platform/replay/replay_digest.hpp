@@ -16,7 +16,8 @@ constexpr uint64_t fnvOffset = 14695981039346656037ull;
 uint64_t fnv1a(std::string_view bytes, uint64_t hash = fnvOffset);
 uint64_t fnv1a(const uint8_t* bytes, std::size_t count, uint64_t hash = fnvOffset);
 
-// What a player sees of a shown page: its bytes, then the palette in effect.
+// What a player sees of a shown page: its bytes (as 8-byte words), then the
+// palette in effect.
 uint64_t frameDigest(PictureView pixels, const Palette& palette);
 
 // CRC-32 as zlib and PNG compute it (reflected, polynomial 0xEDB88320).
