@@ -7,6 +7,10 @@
 //   volmark_soak --seeds A-B          sessions A to B
 //   volmark_soak --sessions N         N sessions from seeds taken from the clock
 //   ... --jobs J                      in J worker processes
+//   ... --record FILE                 with one --seed: record that session
+// A failing session is played once more with recording on, into
+// soak-SEED.vmr in the working directory, so `volmark --play soak-SEED.vmr`
+// shows it and the file can go with a bug report.
 // Exits with 1 when any session failed.
 
 #include <sys/wait.h>
@@ -28,10 +32,11 @@ using volmark::soak::SessionOutcome;
 struct Options {
     std::vector<uint64_t> seeds;
     int jobs = 1;
+    std::string record;  // with one seed: the replay file of its session
 };
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr, "usage: volmark_soak (--seed N | --seeds A-B | --sessions N) [--jobs J]\n");
+    std::fprintf(stderr, "usage: volmark_soak (--seed N [--record FILE] | --seeds A-B | --sessions N) [--jobs J]\n");
     std::exit(2);
 }
 
@@ -62,6 +67,8 @@ Options parse(int argc, char** argv) {
             uint64_t base = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) % 1'000'000'000'000;
             std::printf("seeds from %llu\n", static_cast<unsigned long long>(base));
             for (uint64_t k = 0; k < number(value); ++k) options.seeds.push_back(base + k);
+        } else if (flag == "--record") {
+            options.record = value;
         } else if (flag == "--jobs") {
             options.jobs = static_cast<int>(number(value));
         } else {
@@ -69,6 +76,7 @@ Options parse(int argc, char** argv) {
         }
     }
     if (argc % 2 == 0 || options.seeds.empty() || options.jobs < 1) usage();
+    if (!options.record.empty() && options.seeds.size() != 1) usage();
     return options;
 }
 
@@ -88,6 +96,10 @@ int runShare(const std::vector<uint64_t>& seeds, std::size_t first, std::size_t 
             ++failed;
             std::printf("seed %llu: FAILED after %d matches, %d shots: %s\n", seed, c.matches, c.shots,
                         outcome.failure.c_str());
+            // The same seed plays the same session again, this time recorded.
+            const std::string replay = "soak-" + std::to_string(seed) + ".vmr";
+            runSession(seeds[i], replay);
+            std::printf("seed %llu: its replay is %s (volmark --play %s)\n", seed, replay.c_str(), replay.c_str());
         }
     }
     return failed;
@@ -125,6 +137,12 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // whole lines, nothing left buffered for the workers
     const Options options = parse(argc, argv);
     const auto start = std::chrono::steady_clock::now();
+    if (!options.record.empty()) {
+        SessionOutcome outcome = runSession(options.seeds.front(), options.record);
+        std::printf("seed %llu: %s, recorded in %s\n", static_cast<unsigned long long>(options.seeds.front()),
+                    outcome.failure.empty() ? "ok" : outcome.failure.c_str(), options.record.c_str());
+        return outcome.failure.empty() ? 0 : 1;
+    }
     int failed = options.jobs == 1 ? runShare(options.seeds, 0, 1) : runWorkers(options.seeds, options.jobs);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%zu sessions in %.1f s (%.1f sessions/s, %d %s): %s\n", options.seeds.size(), seconds,

@@ -1,11 +1,13 @@
 #include "soak/soak_session.hpp"
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <set>
 #include <unistd.h>
 
 #include "platform/platform.hpp"
+#include "platform/replay/recording_platform.hpp"
 #include "settings/settings_files.hpp"
 #include "shell/startup.hpp"
 #include "shell/state.hpp"
@@ -76,12 +78,14 @@ std::string readBack(SoakPlayer& player) {
     return {};
 }
 
-std::string play(SoakPlayer& player, const std::set<std::string>& shippedNames) {
+std::string play(SoakPlayer& player, const std::set<std::string>& shippedNames,
+                 replay::RecordingPlatform* recording) {
     int status = -1;
     try {
         startUp();
     } catch (const ProgramExit& exit) {
         status = exit.status;
+        if (recording != nullptr) recording->finish(status);
     } catch (const HeadlessTimeout& timeout) {
         return std::string("hung: ") + timeout.what();
     } catch (const SoakFailure& failure) {
@@ -95,7 +99,7 @@ std::string play(SoakPlayer& player, const std::set<std::string>& shippedNames) 
 
 }  // namespace
 
-SessionOutcome runSession(uint64_t seed) {
+SessionOutcome runSession(uint64_t seed, const std::string& replayPath) {
     const fs::path dir = makeDataCopy(seed);
     const std::set<std::string> names = fileNames(dir / "data");
     const fs::path previous = fs::current_path();
@@ -111,11 +115,25 @@ SessionOutcome runSession(uint64_t seed) {
     player.waitMicroseconds(start);
 
     SessionOutcome outcome;
-    outcome.failure = play(player, names);
+    std::unique_ptr<replay::RecordingPlatform> recording;
+    if (!replayPath.empty()) {
+        std::string problem;
+        recording = replay::startRecording(replayPath, player, "volmark_soak", problem,
+                                           [&player] { return player.now(); });
+        if (recording == nullptr) {
+            outcome.failure = "cannot record the replay: " + problem;
+        } else {
+            installPlatform(recording.get());
+        }
+    }
+    if (outcome.failure.empty()) {
+        outcome.failure = play(player, names, recording.get());
+    }
     outcome.counts = player.counts();
 
     resetState();
     installPlatform(nullptr);
+    recording.reset();
     fs::current_path(previous);
     std::error_code ignored;
     fs::remove_all(dir, ignored);

@@ -14,6 +14,10 @@ struct SessionOutcome {
     SessionCounts counts;
 };
 
-SessionOutcome runSession(uint64_t seed);
+// Plays the session of the seed. With a replay path, the session is also
+// recorded there as `volmark --play` plays it back (from a folder whose
+// data/ holds the shipped data): a failing session's file ends where it
+// failed, without its closing record.
+SessionOutcome runSession(uint64_t seed, const std::string& replayPath = {});
 
 }  // namespace volmark::soak
