@@ -33,9 +33,7 @@ class PowerBarTest : public testing::TurnFieldTest {
 protected:
     void SetUp() override {
         TurnFieldTest::SetUp();
-        lastPlayer = 1;
-        placeGun(0, 100, "Ann");
-        placeGun(1, 250, "Bob");
+        placeTwoGuns();
         showField();
         field = backPage;
     }

@@ -26,9 +26,7 @@ class TurnBannerTest : public testing::TurnFieldTest {
 protected:
     void SetUp() override {
         TurnFieldTest::SetUp();
-        lastPlayer = 1;
-        placeGun(0, 100, "Ann");
-        placeGun(1, 250, "Rosalind");
+        placeTwoGuns("Rosalind");
         showField();
         field = backPage;
         // Something left in the strip, which the banner clears.

@@ -37,6 +37,12 @@ void TurnFieldTest::SetUp() {
     aimSprite.assign(words.begin(), words.end());
 }
 
+void TurnFieldTest::placeTwoGuns(const std::string& second) {
+    lastPlayer = 1;
+    placeGun(0, 100, "Ann");
+    placeGun(1, 250, second);
+}
+
 void TurnFieldTest::placeGun(int k, int16_t x, const std::string& name) {
     standGun(k, x, gunRow);
     Player& player = players[static_cast<std::size_t>(k)];

@@ -51,6 +51,9 @@ protected:
     // Paints the whole playfield and shows it, as the match does before its
     // first turn.
     void showField();
+    // The two-player field most turn tests share: Ann at column 100 and a
+    // second player at 250.
+    void placeTwoGuns(const std::string& second = "Bob");
 
     // Leaves the banner with SPACE pressed at `press` and released at
     // `release` (on the 10 us grid, after the banner has seen the press);

@@ -30,9 +30,7 @@ class TurnLoopTest : public testing::TurnFieldTest {
 protected:
     void SetUp() override {
         TurnFieldTest::SetUp();
-        lastPlayer = 1;
-        placeGun(0, 100, "Ann");
-        placeGun(1, 250, "Bob");
+        placeTwoGuns();
         for (Player& player : players) player.angle = 77, player.power = 77;
     }
 
