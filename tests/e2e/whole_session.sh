@@ -37,7 +37,8 @@ expect_menu() {
 }
 
 start_xvfb
-start_game "$GAME_DIR"
+# The session is recorded as it is played, and played back at the end.
+start_game "$GAME_DIR" --record "$WORK_DIR/session.vmr"
 wait_for_window
 
 expect_menu 1
@@ -188,4 +189,10 @@ Rest of the Zelvenfolk.......for being there when XK does the
 Contact:                     see README.md in the Volmark source
 CREDITS
 cmp -s "$expected" "$GAME_OUT" || fail "the credits on standard output differ: $(diff "$expected" "$GAME_OUT")"
-echo "PASS: menu, options, a match of $turns turns to its result, palette switch, credits, status 0"
+# The recording plays back frame for frame, in a fresh copy of the shipped
+# stage: the replay brings its own settings files.
+cp -r "$STAGE" "$WORK_DIR/playback"
+verdict=$(cd "$WORK_DIR/playback" && ./volmark --play "$WORK_DIR/session.vmr" --verify 2>&1) ||
+  fail "the recorded session does not play back: $verdict"
+[[ "$verdict" =~ ^replay:\ [0-9]+\ frames\ match$ ]] || fail "playback said: $verdict"
+echo "PASS: menu, options, a match of $turns turns to its result, palette switch, credits, status 0; $verdict"

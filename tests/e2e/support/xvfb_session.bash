@@ -58,12 +58,13 @@ start_xvfb() {
   export DISPLAY=":$(head -n1 "$fd_file")"
 }
 
-# start_game DIR: runs DIR/volmark with DIR as working directory.
+# start_game DIR [ARGS...]: runs DIR/volmark with DIR as working directory
+# and the given arguments.
 start_game() {
   GAME_OUT="$WORK_DIR/game.out"
   GAME_ERR="$WORK_DIR/game.err"
   [[ -x "$1/volmark" ]] || fail "no program at $1/volmark"
-  (cd "$1" && exec ./volmark >"$GAME_OUT" 2>"$GAME_ERR" </dev/null) &
+  (cd "$1" && exec ./volmark "${@:2}" >"$GAME_OUT" 2>"$GAME_ERR" </dev/null) &
   GAME_PID=$!
 }
 
