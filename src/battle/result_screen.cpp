@@ -43,8 +43,7 @@ void announceWinner(const Player& winner) {
     drawBigText(backPage, 10, 77, "*drumroll*", 100, 2, 1);
     copyToScreen(backPage);
     pause(1000);
-    const std::string name(winner.name.begin(), winner.name.end());
-    drawBigText(backPage, 10, 85, name, 120, 3, 3);
+    drawBigText(backPage, 10, 85, nameField(winner), 120, 3, 3);
     // At x scale 3 the characters are 24 pixels apart.
     drawBigText(backPage, static_cast<int16_t>(winner.nameLength * 24 + 10), 85, "!", 120, 3, 3);
     copyToScreen(backPage);
@@ -69,8 +68,7 @@ void showResult() {
     while (!keyDown(scan::space) && !keyDown(scan::escape)) {
     }
     // Only SPACE must come up again: ESC is not tested after the match.
-    while (keyDown(scan::space)) {
-    }
+    waitForKeysUp({scan::space});
 }
 
 }  // namespace volmark

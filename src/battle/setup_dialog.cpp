@@ -15,7 +15,7 @@ namespace volmark {
 
 namespace {
 
-constexpr std::size_t nameField = 10;
+constexpr std::size_t longestName = 10;
 constexpr char backspace = 8, enter = 13;
 
 enum class Answer { typedNames, defaultNames };
@@ -33,11 +33,9 @@ std::string nextTypedKey() {
 // The digit of a player's number (1 to 6) as a character.
 char digitOf(int number) { return static_cast<char>('0' + number); }
 
-std::string storedName(const Player& player) { return std::string(player.name.begin(), player.name.end()); }
-
 // "Player #3 name: " followed by the given name.
-std::string nameLine(int number, const std::string& name) {
-    return std::string("Player #") + digitOf(number) + " name: " + name;
+std::string nameLine(int number, std::string_view name) {
+    return std::string("Player #") + digitOf(number) + " name: " + std::string(name);
 }
 
 int16_t lineY(int row) { return static_cast<int16_t>(80 + 10 * row); }
@@ -87,10 +85,10 @@ void drawAnswerEcho(const std::string& key) {
 void drawEntryStart(int i) {
     drawText(backPage, 10, lineY(i), nameLine(i + 1, ""), 247);
     if (i >= 1) {
-        drawText(backPage, 10, lineY(i - 1), nameLine(i, storedName(players[static_cast<std::size_t>(i - 1)])), 244);
+        drawText(backPage, 10, lineY(i - 1), nameLine(i, nameField(players[static_cast<std::size_t>(i - 1)])), 244);
     }
     if (i >= 2) {
-        drawText(backPage, 10, lineY(i - 2), nameLine(i - 1, storedName(players[static_cast<std::size_t>(i - 2)])),
+        drawText(backPage, 10, lineY(i - 2), nameLine(i - 1, nameField(players[static_cast<std::size_t>(i - 2)])),
                  240);
     }
     copyToScreen(backPage);
@@ -116,7 +114,7 @@ bool applyKey(std::string& name, const std::string& key) {
         }
     } else if (code == enter) {
         return true;
-    } else if (code >= 32 && name.size() < nameField) {
+    } else if (code >= 32 && name.size() < longestName) {
         name.push_back(key[0]);
     }
     return false;
@@ -138,7 +136,7 @@ std::string typeName(int i) {
 
 void storeName(Player& player, const std::string& name) {
     player.name.fill(' ');
-    std::copy_n(name.begin(), std::min(name.size(), nameField), player.name.begin());
+    std::copy_n(name.begin(), std::min(name.size(), longestName), player.name.begin());
 }
 
 void enterNames(Answer answer) {

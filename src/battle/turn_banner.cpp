@@ -21,11 +21,6 @@ constexpr std::array<int, 6> markerFrames{1, 2, 3, 4, 3, 2};
 constexpr int16_t textColour = 247;
 constexpr int16_t textLeft = 10;
 
-// The whole name field, trailing spaces included.
-std::string_view nameField(const Player& player) {
-    return {reinterpret_cast<const char*>(player.name.data()), player.name.size()};
-}
-
 }  // namespace
 
 void showTurnBanner(int16_t player) {

@@ -38,12 +38,6 @@ void passTurn() {
     }
 }
 
-// The press that left the banner must not also end the aim at once.
-void waitForSpaceUp() {
-    while (keyDown(scan::space)) {
-    }
-}
-
 }  // namespace
 
 void turnLoop(int16_t startPlayer) {
@@ -56,7 +50,8 @@ void turnLoop(int16_t startPlayer) {
             return;
         }
         showTurnBanner(currentPlayer);
-        waitForSpaceUp();
+        // The press that left the banner must not also end the aim at once.
+        waitForKeysUp({scan::space});
         clearStatusStrip();
         if (keyDown(scan::escape)) {
             return;

@@ -49,6 +49,19 @@ int16_t keyDown(int16_t code) {
     return keyTable[static_cast<std::size_t>(code)];
 }
 
+void waitForKeysUp(std::initializer_list<int16_t> codes) {
+    auto anyDown = [codes] {
+        for (int16_t code : codes) {
+            if (keyDown(code) != 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    while (anyDown()) {
+    }
+}
+
 bool keyboardInstalled() { return installed; }
 
 void resetKeyboard() {

@@ -3,6 +3,7 @@
 // key is down. Filled by the key handler while the table is on.
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "platform/set1.hpp"
 
@@ -21,6 +22,10 @@ void installKeyboard();
 void removeKeyboard();
 // 1 if the key is down now, 0 otherwise (and for codes outside 0 to 127).
 int16_t keyDown(int16_t code);
+// Polls the keys until none of them is down: how a screen waits for a press
+// to end, so that one press makes one step. Each pass tests the keys in the
+// order given and starts again at the first one found down.
+void waitForKeysUp(std::initializer_list<int16_t> codes);
 // Runs once for every byte the keyboard sends.
 void keyHandler(uint8_t byte);
 bool keyboardInstalled();

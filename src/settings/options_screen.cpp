@@ -22,7 +22,6 @@ namespace {
 constexpr int16_t rowCount = 8;
 constexpr int16_t doneRow = 8;
 constexpr int16_t selectedColour = 247, plainColour = 240, helpColour = 98;
-constexpr int16_t ordinaryFiles = 32;
 constexpr int32_t delayStep = 1000;
 
 // A number as this screen shows it: its sign character, then the digits.
@@ -104,27 +103,19 @@ void drawScreen(int16_t row) {
     copyToScreen(backPage);
 }
 
-void waitForKeysUp() {
-    while (keyDown(scan::space) != 0 || keyDown(scan::enter) != 0) {
-    }
-    while (keyDown(scan::up) != 0 || keyDown(scan::down) != 0) {
-    }
-}
-
 }  // namespace
 
 void optionsScreen() {
     loadOptions();
     if (tileFile.empty()) {
-        tileFile = findFile(dataPath + "*.put", ordinaryFiles);
+        tileFile = firstTileFile();
     }
     fillBox(backPage, 0, 65, 319, 199, 0);
     drawBigText(backPage, 10, 65, "Options", selectedColour, 2, 1);
     int16_t row = 1;
     bool done = false;
     bool redrawPending = true;
-    while (keyDown(scan::space) != 0) {
-    }
+    waitForKeysUp({scan::space});
 
     while (!done) {
         int16_t down = keyDown(scan::down), up = keyDown(scan::up);
@@ -142,7 +133,8 @@ void optionsScreen() {
         } else if (row < 1) {
             row = doneRow;
         }
-        waitForKeysUp();
+        waitForKeysUp({scan::space, scan::enter});
+        waitForKeysUp({scan::up, scan::down});
         drawScreen(row);
         redrawPending = false;
         installKeyboard();

@@ -12,7 +12,7 @@ namespace volmark {
 
 namespace {
 
-constexpr int16_t ordinaryFiles = 32;
+constexpr int16_t ordinaryFiles = fileAttribute::archive;
 
 // Whether the name can be offered: a match must load exactly this file, so
 // it has to be a bare name with no spaces before or after it (removing them
@@ -47,10 +47,12 @@ std::string findFile(const std::string& pattern, const int16_t& attributes) {
     return {};
 }
 
+std::string firstTileFile() { return findFile(dataPath + "*.put", ordinaryFiles); }
+
 void nextTileFile() {
     tileFile = findFile("", 0);
     if (tileFile.empty()) {
-        tileFile = findFile(dataPath + "*.put", ordinaryFiles);
+        tileFile = firstTileFile();
     }
 }
 

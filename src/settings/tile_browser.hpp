@@ -16,6 +16,10 @@ namespace volmark {
 // matches or no search is open.
 std::string findFile(const std::string& pattern, const int16_t& attributes);
 
+// Starts a new search of the data directory's "*.put" files (ordinary
+// files only) and returns the first; empty when there is none.
+std::string firstTileFile();
+
 // Sets tileFile to the next "*.put" file of the data directory, starting
 // again at the first after the last one (or when no search is open); empty
 // when there is none.

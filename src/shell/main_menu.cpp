@@ -36,17 +36,6 @@ constexpr std::array<Item, 4> items{{
     {115, "Exit"},
 }};
 
-void waitForSpaceUp() {
-    while (keyDown(scan::space) != 0) {
-    }
-}
-
-// One press moves one step: nothing goes on until all three keys are up.
-void waitForMenuKeysUp() {
-    while (keyDown(scan::space) != 0 || keyDown(scan::up) != 0 || keyDown(scan::down) != 0) {
-    }
-}
-
 // The page without its items: they are drawn over it by the first pass.
 void drawMenuBackground() {
     clearPage(backPage, 0);
@@ -87,7 +76,8 @@ int16_t chooseItem(int16_t selection) {
             drawItems(selection);
             copyToScreen(backPage);
             shown = selection;
-            waitForMenuKeysUp();
+            // One press moves one step: nothing goes on until all three are up.
+            waitForKeysUp({scan::space, scan::up, scan::down});
         }
     } while (!chosen);
     return selection;
@@ -97,7 +87,7 @@ int16_t chooseItem(int16_t selection) {
 
 void mainMenu() {
     int16_t selection = 0;
-    waitForSpaceUp();
+    waitForKeysUp({scan::space});
     for (;;) {
         // The menu opens on New game and returns there after a match or the
         // options screen, but stays on Change palette after a switch.
@@ -115,7 +105,7 @@ void mainMenu() {
                 break;
             case changePalette:
                 switchPalette();
-                waitForSpaceUp();
+                waitForKeysUp({scan::space});
                 break;
             default:
                 showCredits();

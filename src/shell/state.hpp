@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "display/page.hpp"
 #include "display/sprite_image.hpp"
@@ -24,6 +25,12 @@ struct Player {
 };
 
 constexpr int maxPlayers = 6;
+
+// The whole 10-byte name field as text, its padding spaces included: what
+// the banner, the setup dialog and the result screen draw.
+inline std::string_view nameField(const Player& player) {
+    return {reinterpret_cast<const char*>(player.name.data()), player.name.size()};
+}
 
 // Pages.
 inline Page backPage;
