@@ -51,9 +51,7 @@ class AimSweepTest : public testing::TurnFieldTest {
 protected:
     void SetUp() override {
         TurnFieldTest::SetUp();
-        placeTwoGuns();
-        showField();
-        field = backPage;
+        showTwoGunField();
     }
 
     // Sweeps from now with SPACE pressed on aim frame `n`.
@@ -63,7 +61,6 @@ protected:
         return sweepAim(players[0]);
     }
 
-    Page field;
     std::size_t start = 0;
 };
 

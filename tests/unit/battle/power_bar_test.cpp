@@ -33,12 +33,9 @@ class PowerBarTest : public testing::TurnFieldTest {
 protected:
     void SetUp() override {
         TurnFieldTest::SetUp();
-        placeTwoGuns();
-        showField();
-        field = backPage;
+        showTwoGunField();
     }
 
-    Page field;
 };
 
 TEST_F(PowerBarTest, SpaceAlreadyUpGivesPowerZeroAndDrawsNothing) {

@@ -26,9 +26,7 @@ class TurnBannerTest : public testing::TurnFieldTest {
 protected:
     void SetUp() override {
         TurnFieldTest::SetUp();
-        placeTwoGuns("Rosalind");
-        showField();
-        field = backPage;
+        showTwoGunField("Rosalind");
         // Something left in the strip, which the banner clears.
         fillBox(backPage, 0, 189, 319, 199, 77);
     }
@@ -40,7 +38,6 @@ protected:
         return c >= markerColour1 && c < markerColour1 + 4 ? c - markerColour1 + 1 : 0;
     }
 
-    Page field;
 };
 
 TEST_F(TurnBannerTest, NameAndMessageWithTheMarkerPulsingAboveTheGun) {

@@ -43,6 +43,12 @@ void TurnFieldTest::placeTwoGuns(const std::string& second) {
     placeGun(1, 250, second);
 }
 
+void TurnFieldTest::showTwoGunField(const std::string& second) {
+    placeTwoGuns(second);
+    showField();
+    field = backPage;
+}
+
 void TurnFieldTest::placeGun(int k, int16_t x, const std::string& name) {
     standGun(k, x, gunRow);
     Player& player = players[static_cast<std::size_t>(k)];

@@ -54,6 +54,10 @@ protected:
     // The two-player field most turn tests share: Ann at column 100 and a
     // second player at 250.
     void placeTwoGuns(const std::string& second = "Bob");
+    // The two guns placed and their playfield shown, kept in `field` to
+    // compare frames with.
+    void showTwoGunField(const std::string& second = "Bob");
+    Page field;
 
     // Leaves the banner with SPACE pressed at `press` and released at
     // `release` (on the 10 us grid, after the banner has seen the press);
