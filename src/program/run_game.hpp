@@ -1,0 +1,14 @@
+#pragma once
+// The game run on a platform from start-up to its end, as every entry point
+// of the program runs it (the desktop program, the replay verifier).
+
+#include "platform/platform.hpp"
+
+namespace volmark {
+
+// Installs `game`, runs start-up until the program ends and returns the status
+// it ended with: a ProgramExit's, or 1 after any other failure, which is
+// reported on standard error. The platform is uninstalled before returning.
+int runGame(Platform& game);
+
+}  // namespace volmark
