@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/replay/playback_platform.hpp"
-#include "platform/replay/replay_digest.hpp"
-#include "platform/replay/replay_format.hpp"
+#include "program/replay/playback_platform.hpp"
+#include "program/replay/replay_digest.hpp"
+#include "program/replay/replay_format.hpp"
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include "display/raster.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "platform/sdl/display_colours.hpp"
-#include "platform/sdl/png_writer.hpp"
+#include "platform/png/png_writer.hpp"
 #include "settings/settings_files.hpp"
 #include "shell/random.hpp"
 #include "shell/state.hpp"

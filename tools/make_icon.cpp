@@ -25,7 +25,7 @@
 
 #include "display/sprite_image.hpp"
 #include "platform/sdl/display_colours.hpp"
-#include "platform/sdl/png_writer.hpp"
+#include "platform/png/png_writer.hpp"
 
 namespace fs = std::filesystem;
 using namespace volmark;

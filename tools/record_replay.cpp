@@ -27,10 +27,10 @@
 #include <sstream>
 #include <string>
 
-#include "display/title_header.hpp"
 #include "platform/headless/headless_platform.hpp"
-#include "platform/replay/recording_platform.hpp"
-#include "platform/replay/replay_session.hpp"
+#include "program/program_version.hpp"
+#include "program/replay/recording_platform.hpp"
+#include "program/replay/replay_session.hpp"
 #include "platform/set1.hpp"
 #include "shell/startup.hpp"
 #include "shell/state.hpp"
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
     machine.setTimeLimit(3'600'000'000);
 
     std::string problem;
-    auto recorder = replay::startRecording(argv[2], machine, versionText, problem, [&] { return machine.now(); });
+    auto recorder = replay::startRecording(argv[2], machine, programVersion(), problem, [&] { return machine.now(); });
     if (!recorder) {
         std::cerr << "record_replay: " << problem << "\n";
         return 1;

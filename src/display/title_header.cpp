@@ -6,7 +6,7 @@ namespace volmark {
 
 void drawTitleHeader(Page& page) {
     drawBigText(page, 19, 6, titleText, 100, 5, 5);
-    drawText(page, 19, 50, versionText, 247);
+    drawText(page, 19, 50, titleVersionLine, 247);
 }
 
 }  // namespace volmark

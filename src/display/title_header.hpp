@@ -6,9 +6,11 @@
 
 namespace volmark {
 
-// The title in big letters and the version line below it.
+// The title in big letters and the line below it. The line's words, "1.0"
+// included, belong to the title screen; the program's own version is
+// programVersion() in program/.
 inline constexpr const char* titleText = "Volmark";
-inline constexpr const char* versionText = "v1.0 alpha by pale_Quorn";
+inline constexpr const char* titleVersionLine = "v1.0 alpha by pale_Quorn";
 
 // Draws "Volmark" at (19, 6) in base colour 100, scaled 5 by 5, and the
 // version line at (19, 50) in base colour 247. Draws only: nothing is shown.

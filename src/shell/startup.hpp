@@ -1,5 +1,5 @@
 #pragma once
-// The top of the program: its entry. Only main.cpp includes this header.
+// Shell's top: the game's entry. Only the program (src/program/) includes it.
 
 namespace volmark {
 

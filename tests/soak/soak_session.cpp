@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "platform/platform.hpp"
-#include "platform/replay/recording_platform.hpp"
+#include "program/replay/recording_platform.hpp"
 #include "settings/settings_files.hpp"
 #include "shell/startup.hpp"
 #include "shell/state.hpp"

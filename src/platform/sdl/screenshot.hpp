@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/picture.hpp"
-#include "platform/sdl/png_writer.hpp"
+#include "platform/png/png_writer.hpp"
 #include "platform/sdl/text_console.hpp"
 
 namespace volmark {

@@ -73,27 +73,17 @@ std::vector<SourceFile> readSources() {
 
 bool under(const std::string& path, const std::string& folder) { return path.rfind(folder, 0) == 0; }
 
-// The screens at the top of the program say so in their header.
-std::set<std::string> topHeaders(const std::vector<SourceFile>& files) {
-    std::set<std::string> tops;
-    for (const SourceFile& file : files) {
-        std::string lower = file.text;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (under(file.path, "shell/") && file.path.ends_with(".hpp") &&
-            lower.find("top of the program") != std::string::npos) {
-            tops.insert(file.path);
-        }
-    }
-    return tops;
-}
+// Shell's top: the start-up and the screens it leads to, which only the
+// program around the game includes. Named here, one unit (header and source)
+// a line.
+const std::set<std::string> topUnits{"shell/credits", "shell/main_menu", "shell/startup"};
 
-bool isTopFile(const std::string& path, const std::set<std::string>& tops) {
-    const std::string stem = path.substr(0, path.rfind('.'));
-    return tops.count(stem + ".hpp") > 0;
-}
+std::string unitOf(const std::string& path) { return path.substr(0, path.rfind('.')); }
+
+bool isTop(const std::string& path) { return topUnits.count(unitOf(path)) > 0; }
 
 // Why including `to` from `from` points the wrong way, or empty when it does not.
-std::string wrongWay(const std::string& from, const std::string& to, const std::set<std::string>& tops) {
+std::string wrongWay(const std::string& from, const std::string& to) {
     if (under(from, "platform/") && !under(to, "platform/")) {
         return "the platform includes nothing of the game";
     }
@@ -107,10 +97,17 @@ std::string wrongWay(const std::string& from, const std::string& to, const std::
     if (under(from, "settings/") && under(to, "battle/")) {
         return "settings/ lies below battle/";
     }
-    if (tops.count(to) > 0 && from != "main.cpp" && !isTopFile(from, tops)) {
-        return "only the top of the program includes its top screens";
+    if (under(from, "program/replay/") && !under(to, "platform/") && !under(to, "program/replay/")) {
+        return "the replays are built on the platform alone";
     }
-    if (under(to, "platform/sdl/") && from != "main.cpp" && !under(from, "platform/sdl/")) {
+    if (under(to, "program/") && !under(from, "program/")) {
+        return "the program around the game lies above it";
+    }
+    if (isTop(to) && !under(from, "program/") && !isTop(from)) {
+        return "only the program includes shell's top";
+    }
+    const bool programTop = under(from, "program/") && !under(from, "program/replay/");
+    if (under(to, "platform/sdl/") && !programTop && !under(from, "platform/sdl/")) {
         return "the SDL backend is reached only through the platform interface";
     }
     return {};
@@ -119,19 +116,49 @@ std::string wrongWay(const std::string& from, const std::string& to, const std::
 TEST(SourceLayout, EveryIncludePointsDown) {
     const std::vector<SourceFile> files = readSources();
     ASSERT_GT(files.size(), 20u);
-    const std::set<std::string> tops = topHeaders(files);
-    EXPECT_EQ(tops, (std::set<std::string>{"shell/credits.hpp", "shell/main_menu.hpp", "shell/startup.hpp"}));
+    std::set<std::string> unitsFound;
     for (const SourceFile& file : files) {
+        if (isTop(file.path)) unitsFound.insert(unitOf(file.path));
         for (const std::string& to : file.includes) {
             EXPECT_TRUE(fs::exists(sourceRoot() / to)) << file.path << " includes a missing " << to;
-            const std::string why = wrongWay(file.path, to, tops);
+            const std::string why = wrongWay(file.path, to);
             EXPECT_TRUE(why.empty()) << file.path << " includes " << to << ": " << why;
         }
     }
+    // A top unit renamed or moved would otherwise leave the rule guarding nothing.
+    EXPECT_EQ(unitsFound, topUnits);
 }
 
-// Headers that include each other in a circle compile only by the grace of
-// #pragma once, and then in an order that depends on who came first.
+// The rule itself, on includes that must pass and includes that must not.
+TEST(SourceLayout, TheRuleTellsDownFromUp) {
+    struct Case {
+        const char* from;
+        const char* to;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"program/main.cpp", "shell/startup.hpp", true},
+        {"program/main.cpp", "platform/sdl/sdl_platform.hpp", true},
+        {"program/main.cpp", "program/replay/replay_session.hpp", true},
+        {"shell/startup.cpp", "shell/main_menu.hpp", true},
+        {"shell/main_menu.cpp", "shell/credits.hpp", true},
+        {"program/replay/replay_format.cpp", "platform/file_services.hpp", true},
+        {"platform/sdl/screenshot.hpp", "platform/png/png_writer.hpp", true},
+        {"battle/turn_loop.cpp", "shell/startup.hpp", false},
+        {"shell/setup_dialog.cpp", "shell/main_menu.hpp", false},
+        {"program/replay/replay_session.cpp", "shell/state.hpp", false},
+        {"program/replay/playback_platform.cpp", "platform/sdl/sdl_platform.hpp", false},
+        {"shell/startup.cpp", "program/program_version.hpp", false},
+        {"platform/file_services.cpp", "program/replay/replay_format.hpp", false},
+        {"battle/flight.cpp", "platform/sdl/sdl_platform.hpp", false},
+        {"platform/headless/headless_platform.cpp", "platform/sdl/key_map.hpp", false},
+        {"display/page.cpp", "battle/terrain.hpp", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wrongWay(c.from, c.to).empty(), c.allowed) << c.from << " -> " << c.to;
+    }
+}
+
 TEST(SourceLayout, FilesIncludeEachOtherWithoutACircle) {
     std::map<std::string, std::set<std::string>> edges;
     for (const SourceFile& file : readSources()) {
@@ -179,21 +206,28 @@ bool namesFileCall(const std::string& code, std::string_view call) {
 
 // Opening, renaming, syncing, deleting and listing files belong to the
 // platform's file services; the game asks them and never the system itself.
+// The program around the game (the replays' files, their private data copy)
+// may use the standard library's files, but the system's own calls stay in
+// the platform there too, in its folder for the system family.
 TEST(SourceLayout, OnlyThePlatformTouchesTheFileSystem) {
-    const std::string_view fileCalls[] = {
-        "fstream",  "<filesystem>", "std::filesystem", "fopen(",  "::open(",   "rename(",
-        "unlink(",  "fsync(",       "mkstemp(",        "opendir(", "directory_iterator",
+    const std::vector<std::string_view> systemCalls = {
+        "::open(", "fsync(", "mkstemp(", "mkdtemp(", "opendir(", "fchmod(",
     };
+    std::vector<std::string_view> fileCalls = {
+        "fstream", "<filesystem>", "std::filesystem", "fopen(", "rename(", "unlink(", "directory_iterator",
+    };
+    fileCalls.insert(fileCalls.end(), systemCalls.begin(), systemCalls.end());
     for (const SourceFile& file : readSources()) {
         if (under(file.path, "platform/")) {
             continue;
         }
+        const auto& calls = under(file.path, "program/") ? systemCalls : fileCalls;
         std::istringstream lines(file.text);
         int number = 0;
         for (std::string line; std::getline(lines, line);) {
             ++number;
             const std::string code = line.substr(0, line.find("//"));
-            for (std::string_view call : fileCalls) {
+            for (std::string_view call : calls) {
                 EXPECT_FALSE(namesFileCall(code, call)) << file.path << ":" << number << ": " << line;
             }
         }

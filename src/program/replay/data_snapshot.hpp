@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/replay/replay_format.hpp"
+#include "program/replay/replay_format.hpp"
 
 namespace volmark::replay {
 

@@ -16,9 +16,9 @@
 #include <string>
 
 #include "platform/platform.hpp"
-#include "platform/replay/data_snapshot.hpp"
-#include "platform/replay/playback_platform.hpp"
-#include "platform/replay/replay_format.hpp"
+#include "program/replay/data_snapshot.hpp"
+#include "program/replay/playback_platform.hpp"
+#include "program/replay/replay_format.hpp"
 
 namespace volmark::replay {
 

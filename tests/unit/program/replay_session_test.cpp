@@ -2,7 +2,7 @@
 // session: the private copy of the data directory, the checks of the
 // player's pictures, and the one-line answers to files that cannot be played.
 
-#include "platform/replay/replay_session.hpp"
+#include "program/replay/replay_session.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "assets/shipped_data.hpp"
-#include "platform/replay/recording_platform.hpp"
+#include "program/replay/recording_platform.hpp"
 #include "platform/set1.hpp"
 #include "shell/startup.hpp"
 #include "shell/state.hpp"

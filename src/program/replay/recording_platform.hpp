@@ -14,7 +14,7 @@
 
 #include "platform/default_colours.hpp"
 #include "platform/platform.hpp"
-#include "platform/replay/replay_format.hpp"
+#include "program/replay/replay_format.hpp"
 
 namespace volmark::replay {
 

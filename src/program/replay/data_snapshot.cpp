@@ -1,13 +1,12 @@
-#include "platform/replay/data_snapshot.hpp"
-
-#include <stdlib.h>
+#include "program/replay/data_snapshot.hpp"
 
 #include <algorithm>
 #include <system_error>
 
 #include "platform/directory_search.hpp"
 #include "platform/file_services.hpp"
-#include "platform/replay/replay_digest.hpp"
+#include "platform/temporary_folder.hpp"
+#include "program/replay/replay_digest.hpp"
 
 namespace volmark::replay {
 
@@ -81,13 +80,13 @@ std::optional<PrivateDataCopy> PrivateDataCopy::make(const Header& header, const
         files.emplace_back(file.name, std::move(*contents));
     }
 
-    std::error_code error;
-    std::string pattern = (fs::temp_directory_path(error) / "volmark-replay-XXXXXX").string();
-    if (error || ::mkdtemp(pattern.data()) == nullptr) {
+    const std::string folder = makeTemporaryFolder("volmark-replay-");
+    if (folder.empty()) {
         problem = "cannot make a temporary folder for the game's data";
         return std::nullopt;
     }
-    PrivateDataCopy copy{fs::path(pattern)};
+    PrivateDataCopy copy{fs::path(folder)};
+    std::error_code error;
     const fs::path data = copy.root_ / "data";
     bool written = fs::create_directory(data, error) && !error;
     const std::string into = data.string() + "/";

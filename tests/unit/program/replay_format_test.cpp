@@ -1,7 +1,7 @@
 // The replay file's records: what is written reads back the same, and a file
 // cut off, damaged or from a later format is recognised for what it is.
 
-#include "platform/replay/replay_format.hpp"
+#include "program/replay/replay_format.hpp"
 
 #include <gtest/gtest.h>
 

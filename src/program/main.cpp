@@ -10,9 +10,10 @@
 #include <memory>
 
 #include "platform/platform.hpp"
-#include "platform/replay/recording_platform.hpp"
-#include "platform/replay/replay_session.hpp"
-#include "platform/sdl/command_line.hpp"
+#include "program/replay/recording_platform.hpp"
+#include "program/replay/replay_session.hpp"
+#include "program/command_line.hpp"
+#include "program/program_version.hpp"
 #include "platform/sdl/sdl_platform.hpp"
 #include "shell/startup.hpp"
 
@@ -69,9 +70,7 @@ int main(int argc, char** argv) {
         game = playback->start(backend.get(), line.fast);
         problem = "cannot enter the replay's copy of the data";
     } else if (!line.recordPath.empty()) {
-        std::string version = volmark::versionText();
-        version.pop_back();  // its line end
-        recorder = volmark::replay::startRecording(line.recordPath, *backend, version, problem);
+        recorder = volmark::replay::startRecording(line.recordPath, *backend, volmark::programVersion(), problem);
         game = recorder.get();
     }
     if (game == nullptr) {

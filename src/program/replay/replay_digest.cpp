@@ -1,4 +1,4 @@
-#include "platform/replay/replay_digest.hpp"
+#include "program/replay/replay_digest.hpp"
 
 #include <array>
 #include <bit>

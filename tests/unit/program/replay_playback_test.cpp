@@ -3,7 +3,7 @@
 // the same calls, the display shows the same frames at the recorded times,
 // and every way a run can part from its recording is named.
 
-#include "platform/replay/playback_platform.hpp"
+#include "program/replay/playback_platform.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.hpp"
-#include "platform/replay/recording_platform.hpp"
+#include "program/replay/recording_platform.hpp"
 #include "platform/set1.hpp"
 
 namespace volmark::replay {

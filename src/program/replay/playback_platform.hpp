@@ -16,8 +16,8 @@
 
 #include "platform/default_colours.hpp"
 #include "platform/platform.hpp"
-#include "platform/replay/recording_platform.hpp"
-#include "platform/replay/replay_format.hpp"
+#include "program/replay/recording_platform.hpp"
+#include "program/replay/replay_format.hpp"
 
 namespace volmark::replay {
 

@@ -1,7 +1,7 @@
 // The command line as a pure function: arguments in, options or the usage
 // error out, without SDL.
 
-#include "platform/sdl/command_line.hpp"
+#include "program/command_line.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/replay/replay_session.hpp"
+#include "program/replay/replay_session.hpp"
 
 #include <fstream>
 #include <iterator>

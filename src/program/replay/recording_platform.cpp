@@ -1,9 +1,9 @@
-#include "platform/replay/recording_platform.hpp"
+#include "program/replay/recording_platform.hpp"
 
 #include <chrono>
 
-#include "platform/replay/data_snapshot.hpp"
-#include "platform/replay/replay_digest.hpp"
+#include "program/replay/data_snapshot.hpp"
+#include "program/replay/replay_digest.hpp"
 #include "platform/set1.hpp"
 
 namespace volmark::replay {

@@ -1,11 +1,11 @@
-#include "platform/replay/replay_format.hpp"
+#include "program/replay/replay_format.hpp"
 
 #include <bit>
 #include <cmath>
 #include <set>
 
 #include "platform/file_services.hpp"
-#include "platform/replay/replay_digest.hpp"
+#include "program/replay/replay_digest.hpp"
 
 namespace volmark::replay {
 

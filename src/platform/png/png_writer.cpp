@@ -1,4 +1,4 @@
-#include "platform/sdl/png_writer.hpp"
+#include "platform/png/png_writer.hpp"
 
 #include <png.h>
 

@@ -1,8 +1,8 @@
-#include "platform/replay/playback_platform.hpp"
+#include "program/replay/playback_platform.hpp"
 
 #include <cstdio>
 
-#include "platform/replay/replay_digest.hpp"
+#include "program/replay/replay_digest.hpp"
 
 namespace volmark::replay {
 

@@ -1,11 +1,9 @@
-#include "platform/sdl/command_line.hpp"
+#include "program/command_line.hpp"
 
 #include <algorithm>
 #include <vector>
 
-#ifndef VOLMARK_VERSION
-#define VOLMARK_VERSION "unknown"
-#endif
+#include "program/program_version.hpp"
 
 namespace volmark {
 
@@ -220,6 +218,6 @@ std::string usageText() {
     return text;
 }
 
-std::string versionText() { return "volmark " VOLMARK_VERSION "\n"; }
+std::string versionText() { return programVersion() + "\n"; }
 
 }  // namespace volmark
