@@ -1,10 +1,11 @@
 #include "platform/directory_search.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 #include <vector>
+
+#include "platform/ascii.hpp"
 
 namespace volmark {
 
@@ -16,14 +17,6 @@ namespace {
 // search starts and sorted, and how many of them have been handed out.
 std::vector<std::string> found;
 std::size_t handedOut = 0;
-
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-std::string lowered(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), lower);
-    return result;
-}
 
 bool wanted(const fs::directory_entry& entry, const std::string& name, uint16_t attributes) {
     if (name.front() == '.' && (attributes & fileAttribute::hidden) == 0) {
@@ -56,7 +49,7 @@ std::vector<std::string> matchingNames(const fs::path& directory, std::string_vi
 }
 
 bool byName(const std::string& a, const std::string& b) {
-    std::string la = lowered(a), lb = lowered(b);
+    std::string la = asciiLowered(a), lb = asciiLowered(b);
     return la != lb ? la < lb : a < b;
 }
 
@@ -71,7 +64,7 @@ bool wildcardMatches(std::string_view pattern, std::string_view name) {
         if (p < pattern.size() && pattern[p] == '*') {
             starAt = p++;
             resumeAt = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+        } else if (p < pattern.size() && (pattern[p] == '?' || asciiLower(pattern[p]) == asciiLower(name[n]))) {
             ++p;
             ++n;
         } else if (starAt != std::string_view::npos) {

@@ -1,25 +1,36 @@
-// The file layer. Reading and lengths use the standard library; writing
-// speaks to the system directly (POSIX), since the standard library cannot
-// force bytes to the disk, and a settings file must never be lost: deleting
-// the old file and then writing the new one would leave nothing behind when
-// the disk fills or the machine stops in between.
+// The file layer's portable part: reading and lengths through the standard
+// library, the checks made before a file is written or replaced, and the
+// record of the last failure. The writing itself goes to the system's own
+// calls (file_system_calls.hpp, one folder per family of systems).
 
 #include "platform/file_services.hpp"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+
+#include "platform/ascii.hpp"
+#include "platform/file_system_calls.hpp"
 
 namespace volmark {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+FileFailure lastFailure;
+
+// Records the failure, if it is one, and hands the kind on.
+FileError recorded(FileError error, const std::string& name, std::string reason) {
+    if (error != FileError::none) {
+        noteFileFailure(name, std::move(reason));
+    }
+    return error;
+}
+
+std::string reasonOf(const std::error_code& error) { return system_files::reasonOf(error.value()); }
 
 // The directory a name lives in; a bare name lives in the working directory.
 fs::path directoryOf(const fs::path& name) {
@@ -28,75 +39,61 @@ fs::path directoryOf(const fs::path& name) {
 }
 
 // A plain file in an existing directory, or why not.
-FileError readableFile(const fs::path& name) {
+FileError readableFile(const fs::path& name, std::string& reason) {
     std::error_code error;
     fs::file_status directory = fs::status(directoryOf(name), error);
-    if (directory.type() == fs::file_type::not_found || (!error && !fs::is_directory(directory))) {
+    if (directory.type() == fs::file_type::not_found) {
+        reason = "no such folder";
+        return FileError::pathNotFound;
+    }
+    if (!error && !fs::is_directory(directory)) {
+        reason = "its folder is a file";
         return FileError::pathNotFound;
     }
     if (error) {
-        return FileError::accessDenied;  // e.g. a directory we may not search
+        reason = reasonOf(error);  // e.g. a directory we may not search
+        return FileError::accessDenied;
     }
     fs::file_status file = fs::status(name, error);
     if (file.type() == fs::file_type::not_found) {
+        reason = "no such file";
         return FileError::fileNotFound;
     }
     // Directories, devices and pipes are no data files; a pipe would also
     // block the read for good.
-    if (error || !fs::is_regular_file(file)) {
+    if (error) {
+        reason = reasonOf(error);
+        return FileError::accessDenied;
+    }
+    if (!fs::is_regular_file(file)) {
+        reason = fs::is_directory(file) ? "a folder, not a file" : "not a plain file";
         return FileError::accessDenied;
     }
     return FileError::none;
-}
-
-std::ptrdiff_t systemWrite(int descriptor, const void* bytes, std::size_t count) {
-    return ::write(descriptor, bytes, count);
-}
-
-LowLevelWrite lowLevelWrite = systemWrite;
-
-bool writeAll(int descriptor, std::string_view contents) {
-    const char* next = contents.data();
-    std::size_t left = contents.size();
-    while (left > 0) {
-        std::ptrdiff_t written = lowLevelWrite(descriptor, next, left);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;  // an error, or no progress at all
-        }
-        next += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-FileError createFailure(int error) {
-    return error == ENOSPC || error == EDQUOT ? FileError::diskFull : FileError::accessDenied;
-}
-
-// Writes, syncs and closes; on failure the descriptor is closed too.
-FileError fillAndClose(int descriptor, std::string_view contents) {
-    if (!writeAll(descriptor, contents) || ::fsync(descriptor) != 0) {
-        ::close(descriptor);
-        return FileError::diskFull;
-    }
-    return ::close(descriptor) == 0 ? FileError::none : FileError::diskFull;
 }
 
 // The file that will be replaced, after the checks a delete by name would
 // make: it must exist, be a plain file and not be read-only. Read-only is
 // judged by the permission bits, not by trying, so that a user who may write
 // anything (root) still sees the file's read-only mark respected.
-FileError replaceTarget(const fs::path& name, fs::path& target, fs::perms& permissions) {
+FileError replaceTarget(const fs::path& name, fs::path& target, fs::perms& permissions,
+                        std::string& reason) {
     std::error_code error;
     fs::file_status file = fs::status(name, error);
     if (file.type() == fs::file_type::not_found) {
+        reason = "no such file";
         return FileError::fileNotFound;  // also when the directory is missing
     }
-    if (error || !fs::is_regular_file(file) ||
-        (file.permissions() & fs::perms::owner_write) == fs::perms::none) {
+    if (error) {
+        reason = reasonOf(error);
+        return FileError::accessDenied;
+    }
+    if (!fs::is_regular_file(file)) {
+        reason = fs::is_directory(file) ? "a folder, not a file" : "not a plain file";
+        return FileError::accessDenied;
+    }
+    if ((file.permissions() & fs::perms::owner_write) == fs::perms::none) {
+        reason = "read-only";
         return FileError::accessDenied;
     }
     permissions = file.permissions();
@@ -105,23 +102,22 @@ FileError replaceTarget(const fs::path& name, fs::path& target, fs::perms& permi
     if (fs::is_symlink(fs::symlink_status(name, error))) {
         target = fs::canonical(name, error);
         if (error) {
+            reason = reasonOf(error);
             return FileError::accessDenied;
         }
     }
     return FileError::none;
 }
 
-// Makes a rename durable. Not every file system can sync a directory; the
-// new contents are already safe, so failure here is ignored.
-void syncDirectory(const fs::path& directory) {
-    int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
-    if (descriptor >= 0) {
-        ::fsync(descriptor);
-        ::close(descriptor);
-    }
-}
-
 }  // namespace
+
+std::string system_files::reasonOf(int errorNumber) {
+    std::string text = std::generic_category().message(errorNumber);
+    if (!text.empty()) {
+        text[0] = asciiLower(text[0]);
+    }
+    return text;
+}
 
 bool isBareFileName(std::string_view name) {
     if (name == "." || name == "..") {
@@ -137,11 +133,15 @@ InputFile::~InputFile() {
 }
 
 FileError InputFile::open(const std::string& name) {
-    if (FileError error = readableFile(name); error != FileError::none) {
-        return error;
+    std::string reason;
+    if (FileError error = readableFile(name, reason); error != FileError::none) {
+        return recorded(error, name, std::move(reason));
     }
     file_ = std::fopen(name.c_str(), "rb");
-    return file_ != nullptr ? FileError::none : FileError::accessDenied;
+    if (file_ == nullptr) {
+        return recorded(FileError::accessDenied, name, system_files::reasonOf(errno));
+    }
+    return FileError::none;
 }
 
 std::size_t InputFile::read(char* into, std::size_t count) {
@@ -168,62 +168,47 @@ InputFile::int_type InputFile::underflow() {
 }
 
 FileError fileLength(const std::string& name, std::uintmax_t& length) {
-    if (FileError error = readableFile(name); error != FileError::none) {
-        return error;
+    std::string reason;
+    if (FileError error = readableFile(name, reason); error != FileError::none) {
+        return recorded(error, name, std::move(reason));
     }
     std::error_code error;
     length = fs::file_size(name, error);
-    return error ? FileError::accessDenied : FileError::none;
+    return error ? recorded(FileError::accessDenied, name, reasonOf(error)) : FileError::none;
 }
 
 FileError writeNewFile(const std::string& name, std::string_view contents) {
-    int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (descriptor < 0) {
-        return errno == ENOENT ? FileError::fileNotFound : createFailure(errno);
-    }
-    FileError error = fillAndClose(descriptor, contents);
-    if (error != FileError::none) {
-        ::unlink(name.c_str());
-    }
-    return error;
+    std::string reason;
+    FileError error = system_files::createNew(name, contents, reason);
+    return recorded(error, name, std::move(reason));
 }
 
 FileError deleteFile(const std::string& name) {
-    if (::unlink(name.c_str()) == 0) {
-        return FileError::none;
-    }
-    return errno == ENOENT || errno == ENOTDIR ? FileError::fileNotFound : FileError::accessDenied;
+    std::string reason;
+    FileError error = system_files::remove(name, reason);
+    return recorded(error, name, std::move(reason));
 }
 
 FileError replaceFile(const std::string& name, std::string_view contents) {
     fs::path target;
     fs::perms permissions{};
-    if (FileError error = replaceTarget(name, target, permissions); error != FileError::none) {
-        return error;
+    std::string reason;
+    FileError error = replaceTarget(name, target, permissions, reason);
+    if (error == FileError::none) {
+        error = system_files::replaceDurably(target, permissions, contents, reason);
     }
-    const fs::path directory = directoryOf(target);
-    // Hidden and with a random tail, so no search for data files ever lists it.
-    std::string temporary = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
-    int descriptor = ::mkstemp(temporary.data());
-    if (descriptor < 0) {
-        return createFailure(errno);
-    }
-    // The new file keeps the old one's permissions (mkstemp makes it 0600).
-    ::fchmod(descriptor, static_cast<mode_t>(permissions & fs::perms::mask));
-    FileError error = fillAndClose(descriptor, contents);
-    if (error == FileError::none && std::rename(temporary.c_str(), target.c_str()) != 0) {
-        error = FileError::accessDenied;
-    }
-    if (error != FileError::none) {
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    syncDirectory(directory);
-    return FileError::none;
+    return recorded(error, name, std::move(reason));
 }
 
-void setLowLevelWrite(LowLevelWrite write) { lowLevelWrite = write != nullptr ? write : systemWrite; }
+const FileFailure& lastFileFailure() { return lastFailure; }
 
-void resetFileServices() { lowLevelWrite = systemWrite; }
+void noteFileFailure(std::string path, std::string reason) {
+    lastFailure = FileFailure{std::move(path), std::move(reason)};
+}
+
+void resetFileServices() {
+    setLowLevelWrite(nullptr);
+    lastFailure = {};
+}
 
 }  // namespace volmark

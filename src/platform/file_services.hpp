@@ -3,7 +3,10 @@
 // in parts, its length, writing a new file, deleting one, and replacing a
 // file so that its old contents survive any failure. Every operation reports
 // a failure by its kind; what a kind means to the player (the message of the
-// fatal stop) is decided by the caller.
+// fatal stop) is decided by the caller. The last failure is also kept here
+// with its file and reason, so whoever tells the player can say which file
+// and why. The system's side of writing lives in one folder per family of
+// systems (posix/); this header is the same for all.
 
 #include <cstddef>
 #include <cstdint>
@@ -69,13 +72,30 @@ FileError deleteFile(const std::string& name);
 // A file reached through a symbolic link is replaced where the link points.
 FileError replaceFile(const std::string& name, std::string_view contents);
 
+// The file behind the last failure: the name as the caller gave it, and why,
+// in the system's words where the system gave the reason ("no such file",
+// "read-only", "no space left on device", "file too short").
+struct FileFailure {
+    std::string path;
+    std::string reason;
+    bool operator==(const FileFailure&) const = default;
+};
+
+// The failure most recently recorded by a file operation above or by
+// noteFileFailure(); an empty path when there has been none since the reset.
+const FileFailure& lastFileFailure();
+
+// Records a fault that the reader of a file found in its contents (it ends
+// too early, holds no number where one belongs), so the same place knows it.
+void noteFileFailure(std::string path, std::string reason);
+
 // The low-level write that writing uses, shaped like POSIX write(): returns
 // the number of bytes written, or -1 with errno set. Tests install their own
 // to make writes fail or come up short; nullptr puts back the system's write.
 using LowLevelWrite = std::ptrdiff_t (*)(int descriptor, const void* bytes, std::size_t count);
 void setLowLevelWrite(LowLevelWrite write);
 
-// Back to the start of the run: the system's own write.
+// Back to the start of the run: the system's own write, no failure recorded.
 void resetFileServices();
 
 }  // namespace volmark
