@@ -6,6 +6,7 @@
 // platform().
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,9 @@
 namespace volmark {
 
 // Receives every byte the keyboard sends while the key state table is on.
-using KeySink = void (*)(uint8_t byte);
+// It carries its receiver, so platforms that pass keys on (the recorder, the
+// player) chain one over another without a global of their own.
+using KeySink = std::function<void(uint8_t byte)>;
 
 // The time for waitForKeyPress that waits for a key however long it takes.
 constexpr double waitWithoutLimit = -1.0;

@@ -118,7 +118,7 @@ void HeadlessPlatform::printLine(std::string_view bytes, ConsoleStream stream) {
 
 void HeadlessPlatform::captureKeys(KeySink sink) {
     savedLocks_ = systemLocks_;
-    sink_ = sink;
+    sink_ = std::move(sink);
 }
 
 void HeadlessPlatform::releaseKeys() {

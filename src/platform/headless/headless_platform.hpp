@@ -96,7 +96,7 @@ private:
     uint64_t nextOrder_ = 0;
     std::vector<Event> script_;  // sorted by time, then order
     std::size_t nextEvent_ = 0;
-    KeySink sink_ = nullptr;
+    KeySink sink_;
     std::deque<std::string> typed_;
     uint8_t systemLocks_ = 0;
     uint8_t savedLocks_ = 0;

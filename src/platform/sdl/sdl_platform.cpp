@@ -171,7 +171,7 @@ void SdlPlatform::captureKeys(KeySink sink) {
     SDL_StopTextInput();
     held_.reset();
     controllers_.forgetHeld();
-    sink_ = sink;
+    sink_ = std::move(sink);
 }
 
 void SdlPlatform::releaseKeys() {

@@ -130,7 +130,7 @@ private:
     Clock::duration refresh_{};
     Clock::duration presentCost_{};
 
-    KeySink sink_ = nullptr;
+    KeySink sink_;
     std::bitset<SDL_NUM_SCANCODES> held_;  // keys whose press reached the sink
     Controllers controllers_;
     std::bitset<SDL_NUM_SCANCODES> altEnterHeld_;  // Enter keys held since an Alt+Enter press

@@ -200,7 +200,7 @@ void PlaybackPlatform::printLine(std::string_view bytes, ConsoleStream stream) {
 
 void PlaybackPlatform::captureKeys(KeySink sink) {
     enter();
-    gameSink_ = sink;
+    gameSink_ = std::move(sink);
     onDisplay([&] { options_.display->captureKeys(&ignoreKey); });
 }
 

@@ -81,7 +81,7 @@ private:
     uint64_t frames_ = 0;
     uint64_t lines_ = 0;
     bool seedGiven_ = false;
-    KeySink gameSink_ = nullptr;
+    KeySink gameSink_;
     Palette palette_ = defaultPalette();
     int64_t lastPump_ = 0;
     enum class Ending { running, stopped, viewerClosed, recordedClose } ending_ = Ending::running;

@@ -8,8 +8,6 @@
 
 namespace volmark::replay {
 
-RecordingPlatform* RecordingPlatform::active_ = nullptr;
-
 TimeSource steadyClockFromNow() {
     const auto start = std::chrono::steady_clock::now();
     return [start] {
@@ -21,14 +19,10 @@ TimeSource steadyClockFromNow() {
 RecordingPlatform::RecordingPlatform(Platform& real, std::FILE* file, std::string path, Header header,
                                      TimeSource time)
     : real_(real), file_(file), path_(std::move(path)), time_(std::move(time)), seed_(header.seed) {
-    // The key sink is a plain function, so it reaches the recorder through
-    // this one pointer: one recording at a time.
-    active_ = this;
     write(std::string(signature) + encodeHeader(header));
 }
 
 RecordingPlatform::~RecordingPlatform() {
-    if (active_ == this) active_ = nullptr;
     if (file_ != nullptr) std::fclose(file_);
 }
 
@@ -64,13 +58,12 @@ auto RecordingPlatform::pumping(Call call) -> decltype(call()) {
 }
 
 void RecordingPlatform::keyArrived(uint8_t byte) {
-    RecordingPlatform* self = active_;
-    if (self == nullptr || self->gameSink_ == nullptr) return;
-    Event key = self->stamped(RecordType::key);
+    if (!gameSink_) return;
+    Event key = stamped(RecordType::key);
     key.byte = byte;
-    self->write(encodeEvent(key));
-    if (!set1::isRelease(byte)) ++self->pressesDuringWait_;
-    self->gameSink_(byte);
+    write(encodeEvent(key));
+    if (!set1::isRelease(byte)) ++pressesDuringWait_;
+    gameSink_(byte);
 }
 
 void RecordingPlatform::finish(int status) {
@@ -123,8 +116,8 @@ void RecordingPlatform::printLine(std::string_view bytes, ConsoleStream stream) 
 
 void RecordingPlatform::captureKeys(KeySink sink) {
     ++calls_;
-    gameSink_ = sink;
-    real_.captureKeys(&RecordingPlatform::keyArrived);
+    gameSink_ = std::move(sink);
+    real_.captureKeys([this](uint8_t byte) { keyArrived(byte); });
 }
 
 void RecordingPlatform::releaseKeys() {

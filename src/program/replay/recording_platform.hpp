@@ -54,7 +54,9 @@ public:
     uint64_t calls() const { return calls_; }
 
 private:
-    static void keyArrived(uint8_t byte);
+    // The sink the recorder gives the backend: notes the byte, then passes
+    // it to the game's.
+    void keyArrived(uint8_t byte);
 
     Event stamped(RecordType type) const;
     void write(const std::string& record);
@@ -63,8 +65,6 @@ private:
     template <typename Call>
     auto pumping(Call call) -> decltype(call());
 
-    static RecordingPlatform* active_;
-
     Platform& real_;
     std::FILE* file_;
     std::string path_;
@@ -72,7 +72,7 @@ private:
     double seed_;
     bool seedGiven_ = false;
     uint64_t calls_ = 0;
-    KeySink gameSink_ = nullptr;
+    KeySink gameSink_;
     int pressesDuringWait_ = 0;
     bool closed_ = false;  // the end record is written, or writing failed
     Palette palette_ = defaultPalette();

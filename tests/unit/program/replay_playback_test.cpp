@@ -202,6 +202,46 @@ TEST_F(ReplayPlaybackTest, ThePlayedRunSeesWhatTheRecordedOneSaw) {
     EXPECT_EQ(display.consoleLines(), std::vector<std::string>{"good bye"});
 }
 
+// The key sink carries its receiver, so recorders stack: each writes every
+// key into its own file and the game still gets each byte once.
+TEST_F(ReplayPlaybackTest, ARecordingOfARecordingKeepsEveryKeyInBoth) {
+    Machine machine;
+    const std::filesystem::path innerPath = path_.string() + ".inner";
+    Header header;
+    header.seed = machine.secondsSinceMidnight();
+    std::FILE* innerFile = std::fopen(innerPath.c_str(), "wb");
+    std::FILE* outerFile = std::fopen(path_.c_str(), "wb");
+    ASSERT_NE(innerFile, nullptr);
+    ASSERT_NE(outerFile, nullptr);
+    {
+        RecordingPlatform inner(machine, innerFile, innerPath.string(), header, [&] { return machine.now(); });
+        RecordingPlatform outer(inner, outerFile, path_.string(), header, [&] { return machine.now(); });
+        installPlatform(&outer);
+        try {
+            toyGame();
+        } catch (const ProgramExit& exit) {
+            outer.finish(exit.status);
+            inner.finish(exit.status);
+        }
+        installPlatform(nullptr);
+    }
+    EXPECT_EQ(toy.keys, (std::vector<uint8_t>{set1::space, set1::released(set1::space), set1::escape}));
+    auto keysIn = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        std::vector<uint8_t> keys;
+        for (const Event& event : readReplay(bytes.str()).events) {
+            if (event.type == RecordType::key) keys.push_back(event.byte);
+        }
+        return keys;
+    };
+    EXPECT_EQ(keysIn(innerPath), toy.keys);
+    EXPECT_EQ(keysIn(path_), toy.keys);
+    std::error_code ignored;
+    std::filesystem::remove(innerPath, ignored);
+}
+
 TEST_F(ReplayPlaybackTest, KeysPressedOnTheDisplayDoNotReachTheGame) {
     Machine machine;
     const std::string bytes = record(machine);
