@@ -71,6 +71,7 @@ struct DamageCase {
 };
 
 std::string caseName(const ::testing::TestParamInfo<DamageCase>& info) { return info.param.name; }
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
 
 // One damage done to each of the five image files in turn, with what each
 // gives: 4.gfx is one image read as it stands, so damage inside it is

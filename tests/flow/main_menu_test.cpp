@@ -178,6 +178,8 @@ struct MoveCase {
     std::vector<int> shown;  // the highlighted item of every shown page
 };
 
+void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.name; }
+
 class MenuMoveTest : public MainMenuTest, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(MenuMoveTest, ShowsTheHighlightAfterEveryStep) {

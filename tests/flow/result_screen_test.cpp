@@ -104,10 +104,13 @@ TEST_F(ResultScreenTest, NoGunLeftShowsTheDrawAtOnce) {
 }
 
 struct WinnerCase {
+    const char* name;
     int16_t lastPlayer;
     std::vector<int16_t> alive;
     int winner;  // -1: a draw
 };
+
+void PrintTo(const WinnerCase& c, std::ostream* out) { *out << c.name; }
 
 class ResultWinnerTest : public ResultScreenTest, public ::testing::WithParamInterface<WinnerCase> {};
 
@@ -126,12 +129,15 @@ TEST_P(ResultWinnerTest, HighestLivingIndexUpToLastPlayerWins) {
     EXPECT_EQ(textMismatch(headless.screen(), {10, 85, expected, 120, 3, 3}), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Alive, ResultWinnerTest,
-                         ::testing::Values(WinnerCase{3, {1, 0, 1, 0}, 2}, WinnerCase{1, {1, 0}, 0},
-                                           WinnerCase{5, {0, 0, 0, 0, 0, 1}, 5},
-                                           // Records above lastPlayer are left from earlier matches.
-                                           WinnerCase{2, {0, 0, 0, 1, 1, 1}, -1},
-                                           WinnerCase{2, {0, 1, 0, 1, 1, 1}, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Alive, ResultWinnerTest,
+    ::testing::Values(WinnerCase{"FirstAndThirdOfFourAliveThirdWins", 3, {1, 0, 1, 0}, 2},
+                      WinnerCase{"FirstOfTwoAliveWins", 1, {1, 0}, 0},
+                      WinnerCase{"LastOfSixAliveWins", 5, {0, 0, 0, 0, 0, 1}, 5},
+                      // Records above lastPlayer are left from earlier matches.
+                      WinnerCase{"OnlyRecordsAboveTheLastPlayerAliveIsADraw", 2, {0, 0, 0, 1, 1, 1}, -1},
+                      WinnerCase{"RecordsAboveTheLastPlayerDoNotBeatTheSecond", 2, {0, 1, 0, 1, 1, 1}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ResultScreenTest, SpaceHeldAtOnceWaitsForItsRelease) {
     alive({0, 0, 1, 0});

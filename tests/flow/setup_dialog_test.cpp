@@ -82,10 +82,13 @@ TEST_F(SetupDialogTest, FirstScreenKeepsTheHeaderAndClearsBelowIt) {
 }
 
 struct CountCase {
+    const char* name;
     std::vector<std::string> ignored;
     std::string digit;
     int16_t lastPlayer;
 };
+
+void PrintTo(const CountCase& c, std::ostream* out) { *out << c.name; }
 
 class SetupCountTest : public SetupDialogTest, public ::testing::WithParamInterface<CountCase> {};
 
@@ -106,14 +109,21 @@ TEST_P(SetupCountTest, OnlyTheDigitsTwoToSixAnswer) {
 INSTANTIATE_TEST_SUITE_P(
     Digits, SetupCountTest,
     ::testing::Values(
-        CountCase{{"1", "7", "0", "a", "Z", std::string("\0H", 2), std::string("\0P", 2), "\r", " "}, "2", 1},
-        CountCase{{"9", std::string("\0" "3", 2)}, "3", 2}, CountCase{{}, "4", 3}, CountCase{{}, "5", 4},
-        CountCase{{}, "6", 5}));
+        CountCase{"TwoAfterOtherDigitsLettersArrowsEnterAndSpace",
+                  {"1", "7", "0", "a", "Z", std::string("\0H", 2), std::string("\0P", 2), "\r", " "},
+                  "2",
+                  1},
+        CountCase{"ThreeAfterNineAndAPrefixedThree", {"9", std::string("\0" "3", 2)}, "3", 2},
+        CountCase{"Four", {}, "4", 3}, CountCase{"Five", {}, "5", 4}, CountCase{"Six", {}, "6", 5}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct AnswerCase {
+    const char* name;
     std::string key;
     bool typedNames;
 };
+
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
 
 class SetupAnswerTest : public SetupDialogTest, public ::testing::WithParamInterface<AnswerCase> {};
 
@@ -134,8 +144,9 @@ TEST_P(SetupAnswerTest, YesOrNoInEitherCaseEchoedAsTyped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, SetupAnswerTest,
-                         ::testing::Values(AnswerCase{"y", true}, AnswerCase{"Y", true}, AnswerCase{"n", false},
-                                           AnswerCase{"N", false}));
+                         ::testing::Values(AnswerCase{"LowerYes", "y", true}, AnswerCase{"UpperYes", "Y", true},
+                                           AnswerCase{"LowerNo", "n", false}, AnswerCase{"UpperNo", "N", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SetupDialogTest, DefaultNamesForEveryPlayerAndNoOthersTouched) {
     players[4].name.fill('z');
@@ -191,6 +202,8 @@ struct NameCase {
     bool defaulted;
 };
 
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.what; }
+
 class SetupNameTest : public SetupDialogTest, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(SetupNameTest, EntryRules) {
@@ -221,20 +234,21 @@ const std::string upArrow("\0H", 2), nulKey("\0", 1);
 INSTANTIATE_TEST_SUITE_P(
     Keys, SetupNameTest,
     ::testing::Values(
-        NameCase{"Enter at once", {}, "Player 1", 8, true},
-        NameCase{"trailing space counts", {"a", "b", "c", " "}, "abc ", 4, false},
-        NameCase{"Backspace on empty", {"\b", "a"}, "a", 1, false},
-        NameCase{"Backspace removes", {"a", "b", "c", "\b", "\b", "x"}, "ax", 2, false},
-        NameCase{"eleventh ignored", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"}, "abcdefghij", 10,
+        NameCase{"EnterAtOnce", {}, "Player 1", 8, true},
+        NameCase{"TrailingSpaceCounts", {"a", "b", "c", " "}, "abc ", 4, false},
+        NameCase{"BackspaceOnEmpty", {"\b", "a"}, "a", 1, false},
+        NameCase{"BackspaceRemoves", {"a", "b", "c", "\b", "\b", "x"}, "ax", 2, false},
+        NameCase{"EleventhIgnored", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"}, "abcdefghij", 10,
                  false},
-        NameCase{"Backspace after the limit",
+        NameCase{"BackspaceAfterTheLimit",
                  {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "\b", "z"},
                  "abcdefghiz",
                  10,
                  false},
-        NameCase{"keys without a character", {"a", upArrow, "\x1b", "\t", nulKey, "\x1f", "b"}, "ab", 2, false},
-        NameCase{"high bytes", {"\x80", "\xff", "\x7f", "\xe9"}, "\x80\xff\x7f\xe9", 4, false},
-        NameCase{"typed then erased", {"a", "\b"}, "Player 1", 8, true}));
+        NameCase{"KeysWithoutACharacter", {"a", upArrow, "\x1b", "\t", nulKey, "\x1f", "b"}, "ab", 2, false},
+        NameCase{"HighBytes", {"\x80", "\xff", "\x7f", "\xe9"}, "\x80\xff\x7f\xe9", 4, false},
+        NameCase{"TypedThenErased", {"a", "\b"}, "Player 1", 8, true}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(SetupDialogTest, EachKeyRedrawsTheLineAsItStands) {
     run({"2", "y", "a", "b", "\b", "\r", "\r"});

@@ -56,6 +56,8 @@ struct ButtonCase {
     std::vector<uint8_t> pressAndRelease;
 };
 
+void PrintTo(const ButtonCase& c, std::ostream* out) { *out << c.name; }
+
 class ButtonsAsKeys : public ControllerTest, public testing::WithParamInterface<ButtonCase> {};
 
 TEST_P(ButtonsAsKeys, SendTheirKeysBytes) {
