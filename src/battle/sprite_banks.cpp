@@ -27,20 +27,19 @@ void storeBytes(const std::vector<char>& bytes, SpriteBank& bank) {
 }
 
 // The size in bytes of the image whose first word is at 1-based position p,
-// padded to whole words. Widths and heights come from signed words; a
-// negative one, or an image larger than 16 bits can count, would make the
-// walk stand still or run backwards, so such a file is refused.
+// padded to whole words. Width and height come from signed words, so the size
+// may be zero or negative: the walk then stands still or runs backwards, and
+// ends at the thousand-image limit or at a position before the bank. A size
+// that 16 bits cannot count has no meaning at all, and such a file is refused.
 int32_t imageBytes(const SpriteBank& bank, int32_t p) {
-    int32_t width = bank[static_cast<std::size_t>(p) - 1] / 8;
+    int32_t width = bank[static_cast<std::size_t>(p) - 1] / 8;  // truncates toward zero
     int32_t height = bank[static_cast<std::size_t>(p)];
-    if (width < 0 || height < 0) {
+    int32_t pixels = height * width;
+    if (pixels < INT16_MIN || pixels + 4 > INT16_MAX) {
         fatalStop(message::badImageFile);
     }
-    int32_t size = height * width + 4;
-    if (size > 32767) {
-        fatalStop(message::badImageFile);
-    }
-    return size % 2 == 0 ? size : size + 1;
+    int32_t size = pixels + 4;
+    return size % 2 == 0 ? size : size + 1;  // -5 pads to -4, as 5 pads to 6
 }
 
 void loadIndexedBank(const std::string& file, SpriteBank& bank, FrameIndex& index) {
@@ -83,8 +82,9 @@ void buildFrameIndex(const SpriteBank& bank, FrameIndex& index) {
     int32_t p = 1;
     do {
         // The first image's height word must lie in the bank; later images
-        // start before the last word, so theirs always does.
-        if (found.size() == maxBankImages || p + 1 > words) {
+        // start before the last word, so theirs always does. A walk that ran
+        // backwards may have left the bank at its front.
+        if (found.size() == maxBankImages || p < 1 || p + 1 > words) {
             fatalStop(message::subscript);
         }
         found.push_back(static_cast<int16_t>(p));

@@ -23,10 +23,13 @@ constexpr int maxBankWords = 32767;
 // 32767, and with the data file messages when the file cannot be read.
 void loadBank(const std::string& name, SpriteBank& bank);
 
-// Replaces the index with the 1-based word positions of the bank's images.
-// Stops with "Subscript out of range" for a bank of one word or more than
-// 1000 images, and with "Bad image file" for an image whose width or height is
-// negative or whose size does not fit in 16 bits.
+// Replaces the index with the 1-based word positions of the bank's images,
+// each the last one's position plus half its padded size (4 + width x height
+// bytes). A negative width or height makes that step zero or negative: the
+// walk stands still or goes back, and may record a position more than once.
+// Stops with "Subscript out of range" for a bank of one word, for more than
+// 1000 images and for a position before the bank's first word, and with "Bad
+// image file" for an image whose size does not fit in 16 bits.
 void buildFrameIndex(const SpriteBank& bank, FrameIndex& index);
 
 // Loads, for a match: "1.gfx" into gunBank (image k + 1 to the frame of player

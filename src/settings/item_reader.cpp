@@ -13,6 +13,10 @@ constexpr int space = ' ', comma = ',', cr = '\r', lf = '\n', quote = '"';
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A line ends with CR LF as the game writes it, or with a lone LF or CR as
+// text editors write it; each ends an item the way a comma does.
+bool startsLineEnd(int c) { return c == cr || c == lf; }
+
 // Rounds the magnitude whole.fraction to the nearest integer, ties to even,
 // deciding from the fraction's digits so no binary rounding creeps in.
 int64_t roundHalfEven(int64_t whole, std::string_view fraction) {
@@ -65,8 +69,7 @@ void ItemReader::startItem() {
 }
 
 void ItemReader::endLine() {
-    in_.get();
-    if (next() == lf) {
+    if (in_.get() == cr && next() == lf) {
         in_.get();
     }
 }
@@ -79,7 +82,7 @@ bool ItemReader::endsItemAfterSpaces() {
         in_.get();
         return true;
     }
-    if (next() == cr) {
+    if (startsLineEnd(next())) {
         endLine();
         return true;
     }
@@ -89,12 +92,12 @@ bool ItemReader::endsItemAfterSpaces() {
 int64_t ItemReader::readNumber() {
     startItem();
     std::string text;
-    while (next() != endOfFile && next() != comma && next() != space && next() != cr) {
+    while (next() != endOfFile && next() != comma && next() != space && !startsLineEnd(next())) {
         text += static_cast<char>(in_.get());
     }
     if (next() == comma) {
         in_.get();
-    } else if (next() == cr) {
+    } else if (startsLineEnd(next())) {
         endLine();
     } else if (next() == space) {
         endsItemAfterSpaces();
@@ -141,12 +144,12 @@ std::string ItemReader::readString() {
         return readQuoted();
     }
     std::string text;
-    while (next() != endOfFile && next() != comma && next() != cr) {
+    while (next() != endOfFile && next() != comma && !startsLineEnd(next())) {
         text += static_cast<char>(in_.get());
     }
     if (next() == comma) {
         in_.get();
-    } else if (next() == cr) {
+    } else if (startsLineEnd(next())) {
         endLine();
     }
     text.erase(text.find_last_not_of(' ') + 1);

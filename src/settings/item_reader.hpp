@@ -1,7 +1,8 @@
 #pragma once
 // The reader of the settings files' text items. A file is a stream of bytes
 // read item after item; line ends count only as item ends, so items may stand
-// on one line or be spread over several.
+// on one line or be spread over several. A line end is CR LF, as the game
+// writes it, or a lone LF or CR, as a text editor may write it.
 //
 // Before every item, spaces are skipped. When the file ends there, before the
 // first character of an item that is still needed, the program stops with
@@ -31,7 +32,8 @@ public:
     explicit ItemReader(std::istream& in) : in_(in) {}
 
     // A numeric item for a 16-bit setting; stops with "Overflow" outside
-    // -32768 to 32767.
+    // -32768 to 32767, and with "Bad number in settings file" when the item
+    // holds no number (nothing at all, or letters).
     int16_t readInt16();
     // A numeric item for the 32-bit delay scale; stops with "Overflow"
     // outside its range.
@@ -46,7 +48,7 @@ private:
     std::string readQuoted();
     void skipSpaces();
     void startItem();  // skips spaces; stops when the file has ended
-    void endLine();    // consumes a CR and the LF directly after it
+    void endLine();    // consumes a CR LF, or a lone CR or LF
     bool endsItemAfterSpaces();
     int next() { return in_.peek(); }
 

@@ -12,7 +12,7 @@ std::string integerText(int32_t value) {
 }
 
 std::string tileFileText(const std::string& name) {
-    bool readsBack = name.find_first_of(",\r") == std::string::npos &&
+    bool readsBack = name.find_first_of(",\r\n") == std::string::npos &&
                      (name.empty() || (name.front() != ' ' && name.front() != '"' && name.back() != ' '));
     if (readsBack || name.find('"') != std::string::npos) {
         return name;

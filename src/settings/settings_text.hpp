@@ -23,8 +23,8 @@ struct OptionValues {
 std::string integerText(int32_t value);
 
 // The tile file name as it goes into the file: exactly as held, except that
-// a name which would not read back the same unquoted (one holding a comma or
-// CR, starting with a space or a double quote, or ending with a space) is
+// a name which would not read back the same unquoted (one holding a comma, CR
+// or LF, starting with a space or a double quote, or ending with a space) is
 // written between double quotes, when it holds no double quote itself.
 std::string tileFileText(const std::string& name);
 

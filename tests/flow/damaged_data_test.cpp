@@ -97,9 +97,13 @@ std::vector<DamageCase> imageCases() {
         {"LastByteCut", lastByteCut(), {plays, plays, plays, plays, plays}},
         {"HugeHeaderLength", word(lengthWord, 0xFFFF), {plays, plays, plays, plays, plays}},
         {"ZeroHeaderLength", word(lengthWord, 0), {plays, plays, plays, plays, subscript}},
-        {"NegativeWidth", word(widthWord, 0x8000), {bad, bad, bad, plays, bad}},
+        // Width -4096: a size below 16 bits, or for the low guns a walk
+        // back out of the front of the bank.
+        {"NegativeWidth", word(widthWord, 0x8000), {subscript, bad, bad, plays, bad}},
         {"HugeWidth", word(widthWord, 0x7FF8), {subscript, bad, bad, plays, bad}},
-        {"NegativeHeight", word(heightWord, 0xFFFF), {bad, bad, bad, plays, bad}},
+        // Height -1: every first image is wider than 5, so the walk goes back
+        // out of the front of the bank.
+        {"NegativeHeight", word(heightWord, 0xFFFF), {subscript, subscript, subscript, plays, subscript}},
         {"HugeHeight", word(heightWord, 0x7FFF), {bad, bad, bad, plays, bad}},
         {"OneMegabyte", paddedTo(1 << 20), {subscript, subscript, subscript, subscript, subscript}},
     };
@@ -124,6 +128,19 @@ std::vector<DamageCase> optionsCases() {
          "Bad number in settings file"},
         {"TileNameWithAPath", "options.cfg", contents(" 1 , 150 , 133 ,../x, 40 , 159 \r\n"), "Bad tile file name"},
         {"QuotedTileName", "options.cfg", contents(" 1 , 150 , 133 ,\"GRASS.PUT\", 40 , 159 \r\n"), ""},
+    };
+}
+
+// Settings files as a text editor writes them, with LF alone at the line
+// ends: they play like the game's own, and an empty line is still no number.
+std::vector<DamageCase> editorCases() {
+    return {
+        {"OptionsLine", "options.cfg", contents("1,150,133,GRASS.PUT,40,159\n"), ""},
+        {"OptionsOnePerLine", "options.cfg", contents("1\n150\n133\nGRASS.PUT\n40\n159\n"), ""},
+        {"OptionsEmptyLine", "options.cfg", contents("1\n\n150\n133\nGRASS.PUT\n40\n159\n"),
+         "Bad number in settings file"},
+        {"Delay", "delay.cfg", contents("100\n"), ""},
+        {"DelayWithSpaces", "delay.cfg", contents(" 100 \n"), ""},
     };
 }
 
@@ -236,6 +253,7 @@ TEST_P(DamagedDelayTest, StopsAtStartUp) {
 INSTANTIATE_TEST_SUITE_P(Files, DamagedImageTest, ::testing::ValuesIn(imageCases()), caseName);
 INSTANTIATE_TEST_SUITE_P(Files, DamagedOptionsTest, ::testing::ValuesIn(optionsCases()), caseName);
 INSTANTIATE_TEST_SUITE_P(Files, DamagedDelayTest, ::testing::ValuesIn(delayCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(EditorWritten, DamagedOptionsTest, ::testing::ValuesIn(editorCases()), caseName);
 
 }  // namespace
 }  // namespace volmark

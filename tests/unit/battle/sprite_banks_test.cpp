@@ -113,8 +113,9 @@ TEST_F(SpriteBanksTest, IndexStopsOnMalformedImages) {
         {"size 32768 after 16-bit overflow", {8, 32764, 0}},
         {"size wraps negative", {8 * 200, 200, 0}},
         {"size wraps to zero", {16, 32766, 0}},
-        {"negative height, size 0", {16, -2, 0}},
-        {"negative width", {-16, 3, 0}},
+        {"negative size beyond 16 bits", {-8 * 200, 200, 0}},
+        {"negative height beyond 16 bits", {8 * 200, -200, 0}},
+        {"one below the smallest product", {-8 * 4096, 9, 0}},
         {"overflow in a later image", {8, 1, 0, 8 * 182, 182, 0}},
     };
     for (const auto& testCase : cases) {
@@ -128,6 +129,93 @@ TEST_F(SpriteBanksTest, IndexStopsOnMalformedImages) {
     FrameIndex index;
     buildFrameIndex(SpriteBank{8, 32763, 0}, index);
     EXPECT_EQ(index, FrameIndex{1});
+}
+
+// Widths and heights are signed: an image of 4 + width * height bytes below
+// 4 moves the walk back, one of 0 leaves it where it is. Such a walk goes on
+// as long as it stays inside the bank and below a thousand images.
+TEST_F(SpriteBanksTest, IndexWalksBackwardsAndStandsStillAsTheSizesSay) {
+    const std::pair<const char*, std::pair<SpriteBank, FrameIndex>> walks[] = {
+        // Width 2, height 4 (12 bytes) to word 7; width -1, height 10 (-6
+        // bytes) back to word 4, inside the first image; from there 12 bytes
+        // to word 10, the bank's last: done.
+        {"back into an image, then on", {{16, 4, 0x0101, 16, 4, 0x0101, -8, 10, 0, 0}, {1, 7, 4}}},
+        {"negative width, height 0: 4 bytes", {{-16, 0, 8, 1, 5, 0}, {1, 3}}},
+        {"width 0, negative height: 4 bytes", {{0, -5, 8, 1, 0}, {1, 3}}},
+        {"a width word of -7 is width 0", {{-7, 9, 0, 0}, {1, 3}}},
+        // -1 x 7 + 4 = -3 bytes, padded to -2: one word back.
+        {"odd negative size", {{8, 1, 0, 8, 1, 0, -8, 7, 0, 0}, {1, 4, 7, 6, 8}}},
+    };
+    for (const auto& [name, walk] : walks) {
+        SCOPED_TRACE(name);
+        FrameIndex index;
+        buildFrameIndex(walk.first, index);
+        EXPECT_EQ(index, walk.second);
+    }
+
+    const std::pair<const char*, SpriteBank> endless[] = {
+        {"width -1, height 4: 0 bytes", {-8, 4, 0}},
+        {"width 2, height -2: 0 bytes", {16, -2, 0}},
+        {"-1 x 5 + 4 = -1 bytes, padded to 0", {8, 1, 0, -8, 5, 0}},
+        {"two images stepping to each other", {8, 2, 0, -8, 10, 0}},
+    };
+    for (const auto& [name, bank] : endless) {
+        SCOPED_TRACE(name);
+        FrameIndex index;
+        expectStop([&] { buildFrameIndex(bank, index); }, message::subscript);  // the 1001st image
+    }
+
+    const std::pair<const char*, SpriteBank> outOfTheFront[] = {
+        {"width -2, height 3: to word 0", {-16, 3, 0}},
+        {"a later image: 4 words back from word 4", {8, 1, 0, -8 * 3, 4, 0}},
+        {"far back", {-8 * 100, 100, 0, 0}},
+        {"the smallest product 16 bits hold, -32768", {-8 * 4096, 8, 0}},
+    };
+    for (const auto& [name, bank] : outOfTheFront) {
+        SCOPED_TRACE(name);
+        FrameIndex index;
+        expectStop([&] { buildFrameIndex(bank, index); }, message::subscript);
+    }
+}
+
+// Whatever a walk records, drawing any of its images reads only what the bank
+// holds and writes only the page, at every edge of the page (the sanitizer
+// build runs this).
+TEST_F(SpriteBanksTest, ImagesOfAnyWalkDrawInsideTheBankAndThePage) {
+    const SpriteBank banks[] = {
+        {8 * 3, 3, 0x0201, 0x0403, 0x0605, 0x0807, 0x0009},  // 3 by 3: odd, padded
+        {16, 4, 0x0101, 16, 4, 0x0101, -8, 10, 0, 0},     // the backwards walk
+        {8 * 5, 3, 0x0101, 0x0101},                        // odd, cut short by the bank
+        {-8, 1, 8 * 7, 1, 0x0101},                         // a width word of -8 draws 8191 wide
+    };
+    const std::pair<int16_t, int16_t> places[] = {{0, 0}, {-2, -1}, {318, 198}, {319, 199}, {-32768, 32767}};
+    for (const SpriteBank& bank : banks) {
+        FrameIndex index;
+        buildFrameIndex(bank, index);
+        for (int16_t position : index) {
+            SpriteImage image = imageAt(bank, position);
+            Page page;
+            for (const auto& [x, y] : places) {
+                putSprite(page, x, y, image);
+                putSpriteSolid(page, x, y, image, 300);
+            }
+            for (int16_t row : {-1, 0, 2, 3, 9}) {
+                for (int16_t column : {-1, 0, 2, 7, 8190, 8191}) {
+                    int16_t pixel = spritePixel(image, column, row);
+                    if (column >= image.width() || row >= image.height() || column < 0 || row < 0) {
+                        EXPECT_EQ(pixel, 0);
+                    }
+                }
+            }
+        }
+    }
+    // The 3 by 3 image's ninth pixel is its last; the padding byte is none.
+    SpriteBank odd = banks[0];
+    Page page;
+    putSprite(page, 0, 0, imageAt(odd, 1));
+    EXPECT_EQ(getPixel(page, 2, 2), 9);
+    EXPECT_EQ(getPixel(page, 3, 2), 0);
+    EXPECT_EQ(spritePixel(imageAt(odd, 1), 2, 2), 9);
 }
 
 TEST_F(SpriteBanksTest, MatchLoadsEveryBankAndTheGunFrames) {

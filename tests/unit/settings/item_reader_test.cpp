@@ -72,9 +72,19 @@ TEST_F(ItemReaderTest, ConsumesNothingAfterTheLastItemAskedFor) {
     EXPECT_EQ(spaced.items.readInt16(), 12);
     EXPECT_EQ(spaced.rest(), "x");
 
-    Stream name("A.PUT\rB");  // a lone CR is a line end too
-    EXPECT_EQ(name.items.readString(), "A.PUT");
-    EXPECT_EQ(name.rest(), "B");
+    // CR LF is one line end; a lone CR or a lone LF is one too.
+    const std::pair<std::string, std::string> lineEnds[] = {
+        {"A.PUT\r\nB", "B"}, {"A.PUT\rB", "B"}, {"A.PUT\nB", "B"},
+        {"A.PUT  \nB", "B"}, {"A.PUT\n\nB", "\nB"}, {"A.PUT\n\r\nB", "\r\nB"},
+    };
+    for (const auto& [bytes, rest] : lineEnds) {
+        Stream name(bytes);
+        EXPECT_EQ(name.items.readString(), "A.PUT") << bytes;
+        EXPECT_EQ(name.rest(), rest) << bytes;
+        Stream number("12" + bytes.substr(5));
+        EXPECT_EQ(number.items.readInt16(), 12) << bytes;
+        EXPECT_EQ(number.rest(), rest) << bytes;
+    }
 }
 
 TEST_F(ItemReaderTest, EndOfFileBeforeAnItemIsPastEnd) {

@@ -49,6 +49,12 @@ TEST_F(SettingsFilesTest, EveryFormOfTheSameSettingsReadsTheSame) {
         {"no line end", " 1 , 22 , 0 ,GRASS.PUT, 15 , 4"},
         {"no line end after a space", " 1 , 22 , 0 ,GRASS.PUT, 15 , 4 "},
         {"numbers split by spaces only", "1 22 0 GRASS.PUT, 15 4\r\n"},
+        // As a text editor writes them: lines ended by LF alone (or CR alone).
+        {"editor line", "1,22,0,GRASS.PUT,15,4\n"},
+        {"editor, one per line", "1\n22\n0\nGRASS.PUT\n15\n4\n"},
+        {"editor, one per line with spaces", " 1 \n 22 \n 0 \nGRASS.PUT  \n 15 \n 4 \n"},
+        {"editor, quoted name on its own line", "1\n22\n0\n\"GRASS.PUT\"\n15\n4\n"},
+        {"editor, line ends mixed", "1\r\n22\n0\rGRASS.PUT\n15\r\n4"},
     };
     for (const auto& [form, bytes] : forms) {
         resetState();
@@ -76,6 +82,12 @@ TEST_F(SettingsFilesTest, MalformedOptionsStop) {
         {" 1 , 1x2 , 0 ,GRASS.PUT, 15 , 4 \r\n", message::badSettingsNumber},
         {" 1 , --3 , 0 ,GRASS.PUT, 15 , 4 \r\n", message::badSettingsNumber},
         {" 1 ,, 0 ,GRASS.PUT, 15 , 4 \r\n", message::badSettingsNumber},  // empty number
+        // Lines ended by LF alone: an empty line is an empty item, as between
+        // two CR LF; the line ends themselves never stand in for a number.
+        {"1\n22\n0\nGRASS.PUT\n15\n", message::pastEnd},
+        {"1\n\n22\n0\nGRASS.PUT\n15\n4\n", message::badSettingsNumber},
+        {"1\nabc\n0\nGRASS.PUT\n15\n4\n", message::badSettingsNumber},
+        {"1\n22\n0\nGRASS.PUT\n15\n4x\n", message::badSettingsNumber},
     };
     for (const auto& [bytes, text] : cases) {
         writeDataFile("options.cfg", bytes);
@@ -98,6 +110,7 @@ TEST_F(SettingsFilesTest, MissingOrUnreadableFilesStop) {
 TEST_F(SettingsFilesTest, DelayFileReadsAndWritesTheScale) {
     const std::pair<std::string, int32_t> reads[] = {
         {" 1000 \r\n", 1000}, {"1000", 1000}, {"-2147483648\r\n", INT32_MIN}, {" 20000 \r\n 5 \r\n", 20000},
+        {"1000\n", 1000}, {" 1000 \n", 1000}, {"1000\r", 1000}, {"20000\n5\n", 20000},
     };
     for (const auto& [bytes, value] : reads) {
         writeDataFile("delay.cfg", bytes);
@@ -105,8 +118,15 @@ TEST_F(SettingsFilesTest, DelayFileReadsAndWritesTheScale) {
         EXPECT_EQ(delayScale, value) << bytes;
     }
 
-    writeDataFile("delay.cfg", " 2147483648 \r\n");
-    expectStop([] { delayFile(0); }, message::overflow);
+    const std::pair<std::string, std::string_view> stops[] = {
+        {" 2147483648 \r\n", message::overflow}, {"2147483648\n", message::overflow},
+        {"\n1000\n", message::badSettingsNumber}, {"abc\n", message::badSettingsNumber},
+        {"\n", message::badSettingsNumber},
+    };
+    for (const auto& [bytes, text] : stops) {
+        writeDataFile("delay.cfg", bytes);
+        expectStop([] { delayFile(0); }, text);
+    }
 
     delayScale = 1000;
     delayFile(1);
@@ -138,6 +158,7 @@ TEST_F(SettingsFilesTest, WhatIsSavedReadsBackUnchanged) {
         {-32768, 32767, -1, "MY TILE.PUT", -32768, 32767},
         {1, 2, 3, "odd,name .put ", 4, 5},
         {1, 2, 3, " lead.put", 4, 5},
+        {1, 2, 3, "two\nlines.put", 4, 5},
     };
     for (const OptionValues& values : cases) {
         hold(values);

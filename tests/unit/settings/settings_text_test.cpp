@@ -51,6 +51,7 @@ TEST(TileFileText, QuotesOnlyNamesThatWouldNotReadBack) {
         {"my,tile.put", "\"my,tile.put\""},
         {" lead.put", "\" lead.put\""},
         {"trail.put ", "\"trail.put \""},
+        {"two\nlines.put", "\"two\nlines.put\""},  // a lone LF ends an item too
         {"\"q.put", "\"q.put"},          // cannot be quoted: written as held
         {"a,\"b.put", "a,\"b.put"},      // likewise
     };
