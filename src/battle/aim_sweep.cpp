@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "battle/angle_table.hpp"
 #include "battle/repaint.hpp"
 #include "display/keyboard.hpp"
 #include "display/raster.hpp"
@@ -12,9 +13,6 @@ namespace volmark {
 
 namespace {
 
-// The game's own value of pi: at 30, 60 and 120 degrees the corner lies
-// within 1e-8 of a half, and this value decides which way it rounds.
-constexpr double pi = 3.141592654;
 constexpr double radius = 25.0;
 constexpr int16_t markerSize = 12;
 constexpr int16_t lastAngle = 180;
@@ -22,9 +20,9 @@ constexpr int16_t lastAngle = 180;
 }  // namespace
 
 AimCorner aimCorner(int16_t angle, int16_t x, int16_t y) {
-    double rad = static_cast<double>(angle) * pi / 180.0;
-    double mx = static_cast<double>(x - 5) + std::cos(rad) * radius;
-    double my = static_cast<double>(y - 6) - std::sin(rad) * radius;
+    // sin and cos from the angle table, so every build puts the marker alike.
+    double mx = static_cast<double>(x - 5) + angleCosine(angle) * radius;
+    double my = static_cast<double>(y - 6) - angleSine(angle) * radius;
     return {static_cast<int16_t>(std::nearbyint(mx)), static_cast<int16_t>(std::nearbyint(my))};
 }
 

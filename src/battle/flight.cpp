@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "battle/angle_table.hpp"
 #include "battle/explosion.hpp"
 #include "battle/repaint.hpp"
 #include "battle/terrain.hpp"
@@ -15,7 +16,6 @@ namespace volmark {
 
 namespace {
 
-constexpr double pi = 3.141592654;
 // The fall per step grows with the square of the steps taken; the factor is
 // the single-precision 0.0000046 widened.
 constexpr double gravity = static_cast<double>(0.0000046f);
@@ -43,12 +43,13 @@ void showStep(const Flight& shot) {
 }  // namespace
 
 Flight::Flight(const Player& gun) {
-    double rad = static_cast<double>(gun.angle) * pi / 180.0;
     double speed = static_cast<double>(gun.power) / static_cast<double>(400.0f);
     x = gun.x;
     y = gun.y - 1;
-    vx = std::cos(rad) * speed;
-    vy = std::sin(rad) * speed;
+    // sin and cos from the angle table: one bit of difference between math
+    // libraries can move where the shot lands.
+    vx = angleCosine(gun.angle) * speed;
+    vy = angleSine(gun.angle) * speed;
 }
 
 int16_t Flight::column() const { return pixel(x); }

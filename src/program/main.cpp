@@ -12,10 +12,10 @@
 #include "platform/platform.hpp"
 #include "program/replay/recording_platform.hpp"
 #include "program/replay/replay_session.hpp"
+#include "program/run_game.hpp"
 #include "program/command_line.hpp"
 #include "program/program_version.hpp"
 #include "platform/sdl/sdl_platform.hpp"
-#include "shell/startup.hpp"
 
 namespace {
 
@@ -77,19 +77,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "replay: %s\n", problem.c_str());
         return 1;
     }
-    volmark::installPlatform(game);
-    int status = 1;
-    try {
-        volmark::startUp();
-    } catch (const volmark::ProgramExit& exit) {
-        status = exit.status;
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "volmark: %s\n", failure.what());
-        status = 1;
-    }
+    int status = volmark::runGame(*game);
     if (recorder) recorder->finish(status);
     if (playback) status = playback->finish(status);
-    volmark::installPlatform(nullptr);
     recorder.reset();
     backend.reset();
     return status;
