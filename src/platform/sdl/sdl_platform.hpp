@@ -46,7 +46,7 @@
 #include "platform/sdl/controllers.hpp"
 #include "platform/sdl/display_options.hpp"
 #include "platform/sdl/screen_presenter.hpp"
-#include "platform/sdl/text_console.hpp"
+#include "platform/text_console.hpp"
 
 namespace volmark {
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/text_console.hpp"
+#include "platform/text_console.hpp"
 
 #include <algorithm>
 #include <cstring>
