@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # F12 under a real X server: the game in the main menu saves a 320x200 PNG
-# in its working directory and says so on standard output; the file holds
+# in its working directory and says so on standard output, naming the file
+# by its absolute path; the file holds
 # the menu's line "New game" in exactly the colours of normal.pal (its text
 # ramp from entry 247 on entry 0), widened from 6 to 8 bits; a second F12 never replaces the first
 # file; and the game plays on (Down still moves the menu's highlight).
@@ -21,15 +22,19 @@ wait_for_window
 wait_for_screen 5 menu "$NORMAL" 0 80 319 92 "plain:10:85:247:New game" ||
   fail "the main menu did not show: $VERDICT"
 
+# The game says where the file is as an absolute path: its working folder as
+# the system names it, links resolved.
+WHERE="$(cd "$GAME_DIR" && pwd -P)"
 tap F12
-wait_for_text "$GAME_OUT" "Screenshot saved to ./volmark-" 5
+wait_for_text "$GAME_OUT" "Screenshot saved to $WHERE/volmark-" 5
 tap F12
 for i in $(seq 100); do
   [[ $(grep -c "^Screenshot saved to " "$GAME_OUT") -ge 2 ]] && break
   sleep 0.05
 done
-mapfile -t saved < <(sed -n 's|^Screenshot saved to \./\(volmark-[0-9]\{8\}-[0-9]\{6\}\(-[0-9]*\)\{0,1\}\.png\)$|\1|p' "$GAME_OUT")
-[[ ${#saved[@]} -eq 2 ]] || fail "two F12 presses did not report two files: $(cat "$GAME_OUT")"
+mapfile -t saved < <(grep -F "Screenshot saved to $WHERE/" "$GAME_OUT" |
+  sed -n 's|^Screenshot saved to .*/\(volmark-[0-9]\{8\}-[0-9]\{6\}\(-[0-9]*\)\{0,1\}\.png\)$|\1|p')
+[[ ${#saved[@]} -eq 2 ]] || fail "two F12 presses did not report two files by their absolute path in $WHERE: $(cat "$GAME_OUT")"
 [[ "${saved[0]}" != "${saved[1]}" ]] || fail "the second screenshot took the first one's name"
 
 python3 - "$GAME_DIR/${saved[0]}" "$NORMAL" <<'PY' || fail "the screenshot is not the menu's picture"

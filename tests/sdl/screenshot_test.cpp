@@ -157,10 +157,14 @@ protected:
         pushed::key(SDL_SCANCODE_F12, false);
         backend->pollEvents();
         const std::string said = testing::internal::GetCapturedStdout();
+        // The absolute path of the working directory, as the system gives it.
+        const std::string where = fs::canonical(folder).string() + "/";
+        std::smatch name;
         EXPECT_TRUE(std::regex_match(
-            said, std::regex("Screenshot saved to \\./volmark-[0-9]{8}-[0-9]{6}(-[0-9]+)?\\.png\n")))
+            said, name, std::regex("Screenshot saved to (.*/)(volmark-[0-9]{8}-[0-9]{6}(-[0-9]+)?\\.png)\n")))
             << said;
-        const fs::path written = folder / said.substr(said.find("./") + 2, said.size() - said.find("./") - 3);
+        EXPECT_EQ(name.str(1), where) << said;
+        const fs::path written = folder / name.str(2);
         EXPECT_EQ(pngFilesIn(folder).size(), had + 1);
         return readPng(written);
     }

@@ -40,6 +40,24 @@ std::string problemOf(FileError error) {
     return "cannot write";
 }
 
+// The folder as an absolute path, so the player learns where the file went
+// whatever folder the game was started from (the installed launcher starts
+// it in the player's game folder). As given when the working directory
+// cannot be told.
+std::string absoluteFolder(const std::string& directory) {
+    std::error_code error;
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(directory.empty() ? "." : directory, error);
+    if (error) {
+        return directory;
+    }
+    std::string folder = absolute.lexically_normal().string();
+    if (folder.empty() || folder.back() != '/') {
+        folder += '/';
+    }
+    return folder;
+}
+
 }  // namespace
 
 RgbImage pictureImage(PictureView indices, const std::array<uint32_t, paletteEntries>& colours) {
@@ -84,8 +102,9 @@ ScreenshotResult saveScreenshot(const RgbImage& image, const std::string& direct
         result.problem = "the picture could not be encoded";
         return result;
     }
+    const std::string folder = absoluteFolder(directory);
     for (int attempt = 1; attempt <= mostAttempts; ++attempt) {
-        result.path = directory + screenshotName(time, attempt);
+        result.path = folder + screenshotName(time, attempt);
         if (nameTaken(result.path)) {
             continue;
         }

@@ -28,7 +28,7 @@ std::string screenshotName(const std::tm& time, int attempt);
 
 struct ScreenshotResult {
     bool saved = false;
-    std::string path;     // the file written, or the one that failed
+    std::string path;     // the file written, or the one that failed, as an absolute path
     std::string problem;  // why not, when not saved
 };
 
