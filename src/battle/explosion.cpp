@@ -1,6 +1,5 @@
 #include "battle/explosion.hpp"
 
-#include <algorithm>
 #include <array>
 
 #include "battle/repaint.hpp"
@@ -55,7 +54,7 @@ void explode(int16_t x, int16_t y) {
     // Depth first: a destroyed gun's own explosion, with its whole pass over
     // the players, runs before this pass goes on. Marking it dead first keeps
     // any later pass from hitting it again.
-    const int last = std::min<int>(lastPlayer, maxPlayers - 1);
+    const int last = highestPlayerIndex();
     for (int k = 0; k <= last; ++k) {
         if (keyDown(scan::escape)) {
             return;

@@ -25,8 +25,6 @@ namespace {
 // Pixels painted per step of a kernel's inner loop.
 constexpr int block = 32;
 
-uint8_t low8(int16_t colour) { return static_cast<uint8_t>(colour & 0xFF); }
-
 bool isSky(uint8_t c) { return c != terrain::ground && c != terrain::surface; }
 
 // The value of a pixel of class c: sky for every class but ground and
@@ -185,7 +183,7 @@ void repaint(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 }
 
 void drawGuns() {
-    int last = std::min<int>(lastPlayer, maxPlayers - 1);
+    int last = highestPlayerIndex();
     for (int i = 0; i <= last; ++i) {
         const Player& gun = players[static_cast<std::size_t>(i)];
         if (gun.alive != 1) {

@@ -1,6 +1,5 @@
 #include "battle/result_screen.hpp"
 
-#include <algorithm>
 #include <string>
 
 #include "display/keyboard.hpp"
@@ -20,7 +19,7 @@ constexpr int16_t noWinner = 7;
 // The highest index from 0 to lastPlayer whose gun still stands.
 int16_t findWinner() {
     int16_t winner = noWinner;
-    const int last = std::min<int>(lastPlayer, maxPlayers - 1);
+    const int last = highestPlayerIndex();
     for (int k = 0; k <= last; ++k) {
         if (players[static_cast<std::size_t>(k)].alive == 1) {
             winner = static_cast<int16_t>(k);

@@ -14,9 +14,6 @@ namespace volmark {
 
 namespace {
 
-// The highest player index taking part; the table has six records.
-int lastIndex() { return std::min<int>(lastPlayer, maxPlayers - 1); }
-
 // A real stored into a 16-bit integer: nearest, ties to even (the default
 // rounding mode), and "Overflow" where the value does not fit.
 int16_t roundToInt16(double value) {
@@ -30,7 +27,7 @@ int16_t roundToInt16(double value) {
 // True when some other gun stands closer than the spacing to column x. Guns
 // exactly `spacing` apart are accepted.
 bool tooClose(int i, int x, double spacing) {
-    for (int j = 0; j <= lastIndex(); ++j) {
+    for (int j = 0; j <= highestPlayerIndex(); ++j) {
         // Records not yet placed in this pass still hold their old columns
         // and count all the same.
         if (j != i && players[j].x > x - spacing && players[j].x < x + spacing) {
@@ -66,7 +63,7 @@ void growLandscape(Heights& heights) {
 // Levels the ten columns x - 5 to x + 4 under every gun, dead or alive, to the
 // floor of their mean, and stands the gun five rows above it.
 void flattenUnderGuns(Heights& heights) {
-    for (int j = 0; j <= lastIndex(); ++j) {
+    for (int j = 0; j <= highestPlayerIndex(); ++j) {
         int first = players[j].x - 5;
         int last = players[j].x + 4;
         if (first < 0 || last >= pageWidth) {
@@ -99,7 +96,7 @@ void writeClasses(const Heights& heights) {
 void placeGuns() {
     const double spacing = 140.0 / lastPlayer;
     int i = 0;
-    while (i <= lastIndex()) {
+    while (i <= highestPlayerIndex()) {
         int x = static_cast<int>(std::floor(static_cast<double>(randomDraw()) * 300.0)) + 9;
         players[i].x = static_cast<int16_t>(x);
         players[i].alive = 1;

@@ -1,6 +1,5 @@
 #include "battle/turn_loop.hpp"
 
-#include <algorithm>
 #include <optional>
 
 #include "battle/aim_sweep.hpp"
@@ -18,16 +17,13 @@ namespace volmark {
 
 namespace {
 
-// The highest player index taking part; the table has six records.
-int16_t lastIndex() { return static_cast<int16_t>(std::min<int>(lastPlayer, maxPlayers - 1)); }
-
 int livingGuns() {
     int count = 0;
-    for (int k = 0; k <= lastIndex(); ++k) count += players[static_cast<std::size_t>(k)].alive;
+    for (int k = 0; k <= highestPlayerIndex(); ++k) count += players[static_cast<std::size_t>(k)].alive;
     return count;
 }
 
-int16_t nextIndex(int16_t player) { return player + 1 > lastIndex() ? 0 : static_cast<int16_t>(player + 1); }
+int16_t nextIndex(int16_t player) { return player + 1 > highestPlayerIndex() ? 0 : static_cast<int16_t>(player + 1); }
 
 // To the next living gun after the one who fired, wrapping round; there are
 // at least two, so the search ends.
@@ -41,7 +37,7 @@ void passTurn() {
 }  // namespace
 
 void turnLoop(int16_t startPlayer) {
-    if (startPlayer < 0 || startPlayer > lastIndex()) {
+    if (startPlayer < 0 || startPlayer > highestPlayerIndex()) {
         fatalStop(message::subscript);
     }
     currentPlayer = startPlayer;

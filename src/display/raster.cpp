@@ -9,8 +9,6 @@ namespace volmark {
 
 namespace {
 
-uint8_t low8(int16_t colour) { return static_cast<uint8_t>(colour & 0xFF); }
-
 // The span between two ends, in either order, clipped to 0 to limit - 1;
 // false when none of it lies there.
 bool clipSpan(int16_t end1, int16_t end2, int limit, int& low, int& high) {

@@ -9,6 +9,9 @@
 
 namespace volmark {
 
+// The byte a colour value gives a pixel: its low 8 bits.
+constexpr uint8_t low8(int16_t colour) { return static_cast<uint8_t>(colour & 0xFF); }
+
 void setGraphicsMode();
 void setTextMode();
 void copyToScreen(const Page& page);

@@ -52,6 +52,10 @@ inline std::array<Player, maxPlayers> players{};
 inline int16_t lastPlayer = 0;
 inline int16_t currentPlayer = 0;
 
+// The highest index of a player taking part: lastPlayer, but never past the
+// table's six records, whatever a damaged run may have left in it.
+inline int16_t highestPlayerIndex() { return lastPlayer < maxPlayers - 1 ? lastPlayer : int16_t{maxPlayers - 1}; }
+
 // Settings.
 inline int16_t terrainType = 0;
 inline int16_t groundColour = 0;
