@@ -13,7 +13,7 @@
 
 #include "platform/sdl/display_colours.hpp"
 #include "platform/sdl/key_map.hpp"
-#include "platform/sdl/pc_charset.hpp"
+#include "platform/pc_charset.hpp"
 #include "platform/sdl/screenshot.hpp"
 #include "platform/set1.hpp"
 

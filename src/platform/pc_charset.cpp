@@ -1,4 +1,4 @@
-#include "platform/sdl/pc_charset.hpp"
+#include "platform/pc_charset.hpp"
 
 #include <array>
 

@@ -1,7 +1,8 @@
 #pragma once
 // The PC character set (code page 437) and Unicode: typed text arrives from
-// SDL as UTF-8 and must become the bytes the game knows; console lines leave
-// as PC bytes and must become UTF-8 for the terminal.
+// the window system (SDL, the browser) as UTF-8 and must become the bytes the
+// game knows; console lines leave as PC bytes and must become UTF-8 for the
+// terminal.
 
 #include <cstdint>
 #include <optional>
