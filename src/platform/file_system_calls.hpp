@@ -26,6 +26,14 @@ FileError createNew(const std::string& name, std::string_view contents, std::str
 FileError replaceDurably(const std::filesystem::path& target, std::filesystem::perms permissions,
                          std::string_view contents, std::string& reason);
 
+#ifdef __EMSCRIPTEN__
+// In a browser page the file system lasts only as long as the page, so a
+// settings file that replaceDurably() has put in place is also kept in the
+// browser's storage before the replace returns (platform/web/). Fails with
+// diskFull when the browser does not keep it.
+FileError keepInBrowser(const std::filesystem::path& target, std::string_view contents, std::string& reason);
+#endif
+
 // Deletes one file (never a directory) by name.
 FileError remove(const std::string& name, std::string& reason);
 

@@ -123,7 +123,11 @@ FileError replaceDurably(const fs::path& target, fs::perms permissions, std::str
         return error;
     }
     syncDirectory(directory);
+#ifdef __EMSCRIPTEN__
+    return keepInBrowser(target, contents, reason);
+#else
     return FileError::none;
+#endif
 }
 
 FileError remove(const std::string& name, std::string& reason) {

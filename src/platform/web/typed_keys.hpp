@@ -1,0 +1,53 @@
+#pragma once
+// What a key press types while the key table is off, from the browser's
+// report of the press: its key (KeyboardEvent.code, mapped by key_codes.hpp)
+// and the character it gives (KeyboardEvent.key) under the lock keys as the
+// system holds them.
+//
+// The key table saves the lock keys when it goes on and puts them back when
+// it goes off, so that a CapsLock or NumLock pressed during a match does not
+// change what the player types afterwards. A page cannot set the lock keys,
+// so it counts the lock presses that arrive while the table is on instead
+// and types as if they had not happened.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/web/key_codes.hpp"
+
+namespace volmark::web {
+
+// The lock presses the key table received and that typing undoes.
+class LockCorrection {
+public:
+    // A key press that reached the key table (not its repeats).
+    void notePress(const KeyCode& key);
+    // Whether letters type in the other case, and the keypad the other way,
+    // than the system's lock state says.
+    bool capsFlipped() const { return caps_; }
+    bool numFlipped() const { return num_; }
+
+private:
+    bool caps_ = false;
+    bool num_ = false;
+};
+
+struct KeyPress {
+    KeyCode key;
+    std::string_view character;  // KeyboardEvent.key: one character or a key name
+    bool numLock = false;        // the system's NumLock during the press
+    bool command = false;        // Ctrl, Alt or Meta held: a shortcut, not typing
+};
+
+// The typed-character source's answer for the press: "" when it types
+// nothing, one byte of the PC character set (Backspace 8, Tab 9, Enter 13,
+// Escape 27), or "\0" followed by the set-1 code for keys without a
+// character.
+std::string typedBytes(const KeyPress& press, const LockCorrection& locks);
+
+// The one Unicode character that UTF-8 text holds, or nothing (0) when it
+// holds none, more than one or a malformed sequence.
+char32_t singleCharacter(std::string_view utf8);
+
+}  // namespace volmark::web

@@ -1,0 +1,47 @@
+// The program in a browser page: the web backend under the game's start-up,
+// the data folder packed into the site. The settings the browser keeps are
+// put in place first, so the game starts with the player's own.
+//
+// When the game ends (after the credits, or a fatal stop), the page keeps
+// the last text console in view and offers to start again; after a stop
+// caused by a settings file it also offers to put back the shipped one.
+
+#include <emscripten.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/file_services.hpp"
+#include "platform/web/browser_storage.hpp"
+#include "platform/web/web_platform.hpp"
+#include "program/run_game.hpp"
+
+namespace {
+
+constexpr const char* dataFolder = "./data/";
+
+// The settings file that the stop's failure names, or "" when it names none.
+std::string settingsFileBehindStop(int status) {
+    const std::string& path = volmark::lastFileFailure().path;
+    if (status == 0 || path.empty()) {
+        return {};
+    }
+    const std::string name = std::filesystem::path(path).filename().string();
+    return volmark::web::keptInBrowser(name) ? name : std::string{};
+}
+
+}  // namespace
+
+EM_JS(void, page_ended, (int status, const char* settingsFile), {
+    volmarkPage.ended(status, UTF8ToString(settingsFile));
+});
+
+int main() {
+    volmark::web::restoreKeptFiles(dataFolder);
+    // It lives on after the game ends: the page still draws the last screen
+    // from its display memory.
+    static volmark::web::WebPlatform page;
+    const int status = volmark::runGame(page, dataFolder);
+    page_ended(status, settingsFileBehindStop(status).c_str());
+    return status;
+}

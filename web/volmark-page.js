@@ -1,0 +1,431 @@
+// The page around the game: the canvas and its three scale modes, the key
+// and controller events the game reads, the settings kept in the browser,
+// and the page's own buttons (full screen, screenshot, play again, restore
+// the shipped settings). The game (volmark.js, compiled from the C++ web
+// backend in src/platform/web/) calls into globalThis.volmarkPage; nothing
+// here changes a rule of the game.
+"use strict";
+
+(function () {
+  const $ = (id) => document.getElementById(id);
+
+  // --- Display memory and drawing -----------------------------------------
+
+  const pictureWidth = 320, pictureHeight = 200;
+  const consoleWidth = 640, consoleHeight = 200;
+
+  let memory = null;     // what the game attached: its heap and the places in it
+  let graphics = false;  // graphics mode (the picture) or the text console
+  let framePending = false;
+  let firstPictureAt = null;
+
+  const screen = $("screen");
+  const screenContext = screen.getContext("2d", { alpha: false });
+  const sources = {
+    picture: makeCanvas(pictureWidth, pictureHeight),
+    console: makeCanvas(consoleWidth, consoleHeight),
+  };
+  // The even mode's whole-number enlargement, before the smooth scale.
+  const enlarged = document.createElement("canvas");
+
+  function makeCanvas(width, height) {
+    const canvas = document.createElement("canvas");
+    canvas.width = width;
+    canvas.height = height;
+    const context = canvas.getContext("2d", { alpha: false });
+    const image = context.createImageData(width, height);
+    return { canvas, context, image, pixels: new Uint32Array(image.data.buffer) };
+  }
+
+  // 0x00RRGGBB as the canvas's bytes R, G, B, A in memory (little-endian).
+  function canvasColour(rgb) {
+    return (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >>> 16) & 0xff)) >>> 0;
+  }
+
+  // Fills the source image of the current mode from the display memory: the
+  // exact colours, one pixel per byte (the console: one per dot).
+  function fillSource() {
+    const heap = memory.memory();
+    if (graphics) {
+      const source = sources.picture;
+      const indices = heap.subarray(memory.display, memory.display + pictureWidth * pictureHeight);
+      const table = new Uint32Array(heap.buffer, memory.colours, 256);
+      const colours = new Uint32Array(256);
+      for (let i = 0; i < 256; ++i) colours[i] = canvasColour(table[i]);
+      const pixels = source.pixels;
+      for (let i = 0; i < indices.length; ++i) pixels[i] = colours[indices[i]];
+      source.context.putImageData(source.image, 0, 0);
+      return source;
+    }
+    const source = sources.console;
+    const dots = heap.subarray(memory.console, memory.console + consoleWidth * consoleHeight);
+    const ink = canvasColour(memory.consoleInk), paper = canvasColour(0);
+    const pixels = source.pixels;
+    for (let i = 0; i < dots.length; ++i) pixels[i] = dots[i] ? ink : paper;
+    source.context.putImageData(source.image, 0, 0);
+    return source;
+  }
+
+  // The largest 4:3 rectangle that fits, centred.
+  function fourByThree(width, height) {
+    let w = width, h = Math.floor(width * 3 / 4);
+    if (width * 3 >= height * 4) { h = height; w = Math.floor(height * 4 / 3); }
+    return centred(width, height, w, h);
+  }
+
+  function centred(width, height, w, h) {
+    return { x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), w, h };
+  }
+
+  // Each source pixel a whole number of screen pixels wide (as many as fit)
+  // and the whole number nearest the 4:3 shape tall.
+  function integerRect(width, height, sourceWidth, sourceHeight) {
+    const shape = (3 * sourceWidth) / (4 * sourceHeight);
+    for (let across = Math.floor(width / sourceWidth); across >= 1; --across) {
+      const down = Math.max(1, Math.round(across * shape));
+      if (down * sourceHeight <= height) {
+        return centred(width, height, across * sourceWidth, down * sourceHeight);
+      }
+    }
+    return fourByThree(width, height);
+  }
+
+  function draw() {
+    framePending = false;
+    if (!memory) return;
+    const source = fillSource();
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(screen.clientWidth * ratio));
+    const height = Math.max(1, Math.round(screen.clientHeight * ratio));
+    if (screen.width !== width || screen.height !== height) {
+      screen.width = width;
+      screen.height = height;
+    }
+    const mode = scaleMode();
+    const sw = source.canvas.width, sh = source.canvas.height;
+    const rect = mode === "integer" ? integerRect(width, height, sw, sh) : fourByThree(width, height);
+    screenContext.fillStyle = "#000";
+    screenContext.fillRect(0, 0, width, height);
+    if (mode === "even") {
+      // Whole-number enlargement with crisp pixels, then one smooth scale
+      // to the 4:3 rectangle: every game pixel the same size on screen.
+      const across = Math.max(1, Math.ceil(rect.w / sw)), down = Math.max(1, Math.ceil(rect.h / sh));
+      if (enlarged.width !== sw * across || enlarged.height !== sh * down) {
+        enlarged.width = sw * across;
+        enlarged.height = sh * down;
+      }
+      const context = enlarged.getContext("2d", { alpha: false });
+      context.imageSmoothingEnabled = false;
+      context.drawImage(source.canvas, 0, 0, enlarged.width, enlarged.height);
+      screenContext.imageSmoothingEnabled = true;
+      screenContext.imageSmoothingQuality = "low";
+      screenContext.drawImage(enlarged, rect.x, rect.y, rect.w, rect.h);
+    } else {
+      screenContext.imageSmoothingEnabled = false;
+      screenContext.drawImage(source.canvas, rect.x, rect.y, rect.w, rect.h);
+    }
+    if (firstPictureAt === null && graphics) firstPictureAt = performance.now();
+  }
+
+  function requestDraw() {
+    if (!framePending) {
+      framePending = true;
+      requestAnimationFrame(draw);
+    }
+  }
+
+  function scaleMode() { return $("scale").value; }
+
+  // --- Events for the game ------------------------------------------------
+
+  const events = [];
+  let inputWaiter = null;
+  let running = false;  // the game runs and reads keys
+
+  function queue(event) {
+    events.push(event);
+    if (inputWaiter) inputWaiter();
+  }
+
+  const flags = { repeat: 1, numLock: 2, command: 4, controller: 8 };
+  // Enter keys held since an Alt+Enter press: they belong to the page until
+  // released, so the game sees either the whole press or nothing of it.
+  const altEnterHeld = new Set();
+
+  function onKey(event, down) {
+    if (!running) return;
+    // F12 and the other function keys stay the browser's, as do shortcuts.
+    if (/^F\d+$/.test(event.code)) return;
+    if ((event.code === "Enter" || event.code === "NumpadEnter")) {
+      if (down && !event.repeat && event.altKey) {
+        altEnterHeld.add(event.code);
+        toggleFullscreen();
+      }
+      if (altEnterHeld.has(event.code)) {
+        if (!down) altEnterHeld.delete(event.code);
+        event.preventDefault();
+        return;
+      }
+    }
+    const command = event.ctrlKey || event.metaKey;
+    if (!command) event.preventDefault();  // no scrolling, no button presses, no Back
+    queue({
+      kind: down ? 1 : 2,
+      flags: (event.repeat ? flags.repeat : 0) |
+             (event.getModifierState && event.getModifierState("NumLock") ? flags.numLock : 0) |
+             (command || event.altKey ? flags.command : 0),
+      code: event.code,
+      key: event.key.length <= 8 ? event.key : "",
+    });
+  }
+
+  window.addEventListener("keydown", (event) => onKey(event, true), true);
+  window.addEventListener("keyup", (event) => onKey(event, false), true);
+  // The page no longer hears the keys: those held count as released.
+  window.addEventListener("blur", () => { if (running) queue({ kind: 3, flags: 0 }); });
+  document.addEventListener("visibilitychange", () => {
+    if (document.hidden && running) queue({ kind: 3, flags: 0 });
+  });
+
+  // Game controllers, mapped as on the desktop: A is SPACE, B and Back are
+  // ESC, the pad's up and down are the cursor keys, Start is ENTER.
+  const buttonKeys = { 0: "Space", 1: "Escape", 8: "Escape", 9: "Enter", 12: "ArrowUp", 13: "ArrowDown" };
+  const padsHeld = new Map();  // gamepad index -> Set of held button numbers
+  let padsConnected = 0;
+  let lastPadPoll = 0;
+
+  window.addEventListener("gamepadconnected", () => { ++padsConnected; });
+  window.addEventListener("gamepaddisconnected", (event) => {
+    padsConnected = Math.max(0, padsConnected - 1);
+    releasePad(event.gamepad.index);
+  });
+
+  function padEvent(down, button) {
+    queue({ kind: down ? 1 : 2, flags: flags.controller, code: buttonKeys[button], key: "" });
+  }
+
+  function releasePad(index) {
+    const held = padsHeld.get(index);
+    if (held) for (const button of held) padEvent(false, button);
+    padsHeld.delete(index);
+  }
+
+  function pollPads() {
+    if (padsConnected === 0 || !running || !navigator.getGamepads) return;
+    lastPadPoll = performance.now();
+    for (const pad of navigator.getGamepads()) {
+      if (!pad || pad.mapping !== "standard") continue;
+      let held = padsHeld.get(pad.index);
+      if (!held) padsHeld.set(pad.index, held = new Set());
+      for (const key of Object.keys(buttonKeys)) {
+        const button = Number(key);
+        const down = pad.buttons[button] ? pad.buttons[button].pressed : false;
+        if (down !== held.has(button)) {
+          if (down) held.add(button); else held.delete(button);
+          padEvent(down, button);
+        }
+      }
+    }
+  }
+
+  // --- Settings kept in the browser ---------------------------------------
+
+  // The two settings files, by name, in one IndexedDB store. The game's
+  // replace of a settings file ends by keeping the new bytes here; the
+  // next visit puts them over the shipped files before the game starts.
+  const storage = {
+    open() {
+      return new Promise((resolve, reject) => {
+        const request = indexedDB.open("volmark", 1);
+        request.onupgradeneeded = () => request.result.createObjectStore("settings");
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+      });
+    },
+    async transact(mode, work) {
+      const database = await storage.open();
+      try {
+        return await new Promise((resolve, reject) => {
+          const transaction = database.transaction("settings", mode);
+          const request = work(transaction.objectStore("settings"));
+          transaction.oncomplete = () => resolve(request ? request.result : undefined);
+          transaction.onerror = transaction.onabort = () => reject(transaction.error);
+        });
+      } finally {
+        database.close();
+      }
+    },
+    keep(name, bytes) { return storage.transact("readwrite", (store) => store.put(bytes, name)); },
+    read(name) { return storage.transact("readonly", (store) => store.get(name)); },
+    forget(name) { return storage.transact("readwrite", (store) => store.delete(name)); },
+  };
+
+  // --- Full screen, screenshots, the end ----------------------------------
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+      return;
+    }
+    const game = $("game");
+    if (!game.requestFullscreen) return;
+    game.requestFullscreen().then(() => {
+      // In full screen ESC belongs to the game where the browser lets a
+      // page lock it; elsewhere ESC leaves full screen.
+      if (navigator.keyboard && navigator.keyboard.lock) navigator.keyboard.lock(["Escape"]).catch(() => {});
+    }).catch(() => {});
+  }
+
+  document.addEventListener("fullscreenchange", () => {
+    if (!document.fullscreenElement && navigator.keyboard && navigator.keyboard.unlock) navigator.keyboard.unlock();
+    requestDraw();
+  });
+
+  let lastScreenshot = null;
+
+  function screenshotName() {
+    const now = new Date();
+    const two = (n) => String(n).padStart(2, "0");
+    return "volmark-" + now.getFullYear() + two(now.getMonth() + 1) + two(now.getDate()) + "-" +
+           two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds()) + ".png";
+  }
+
+  // The picture at the game's own size in its exact colours (320x200, or
+  // 640x200 for the text console), encoded by the browser.
+  function takeScreenshot() {
+    if (!memory) return Promise.resolve(null);
+    const source = fillSource();
+    return new Promise((resolve) => source.canvas.toBlob(resolve, "image/png")).then(async (blob) => {
+      lastScreenshot = new Uint8Array(await blob.arrayBuffer());
+      return blob;
+    });
+  }
+
+  function saveScreenshot() {
+    takeScreenshot().then((blob) => {
+      if (!blob) return;
+      const link = document.createElement("a");
+      link.href = URL.createObjectURL(blob);
+      link.download = screenshotName();
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    });
+  }
+
+  let endStatus = null;
+
+  async function ended(status, settingsFile) {
+    running = false;
+    endStatus = status;
+    events.length = 0;
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    $("ended").hidden = false;
+    $("ended-message").textContent = status === 0 ? "The game has ended." :
+      "The game stopped with the message above.";
+    // A settings file that stopped the game and that the browser keeps can
+    // be put back to the shipped one; nothing else is reset.
+    if (status !== 0 && settingsFile) {
+      let kept;
+      try { kept = await storage.read(settingsFile); } catch (e) { kept = undefined; }
+      if (kept !== undefined) {
+        const restore = $("restore-settings");
+        restore.textContent = "Restore the shipped " + settingsFile;
+        restore.title = "Replaces the " + settingsFile + " kept in this browser with the one the game ships with, then starts again";
+        restore.dataset.file = settingsFile;
+        $("restore").hidden = false;
+      }
+    }
+    $("restart").focus();
+  }
+
+  // --- What the game calls ------------------------------------------------
+
+  globalThis.volmarkPage = {
+    attach(places) {
+      memory = places;
+      running = true;
+      document.body.classList.add("running");
+      requestDraw();
+    },
+    changed(isGraphics) {
+      graphics = isGraphics;
+      requestDraw();
+    },
+    consoleText(text) { $("console-text").textContent = text; },
+    mirrorLine(text, toErrors) { (toErrors ? console.warn : console.log)(text); },
+    takeEvent() {
+      if (events.length === 0 && padsConnected > 0 && performance.now() - lastPadPoll > 8) pollPads();
+      return events.shift();
+    },
+    // Resolves once an event waits or the time is up; with a controller
+    // plugged in, its buttons are looked at every frame meanwhile.
+    waitForInput(milliseconds) {
+      return new Promise((resolve) => {
+        if (events.length > 0) { resolve(); return; }
+        let timer = 0, poller = 0;
+        const done = () => {
+          clearTimeout(timer);
+          clearInterval(poller);
+          inputWaiter = null;
+          resolve();
+        };
+        inputWaiter = done;
+        timer = setTimeout(done, Math.max(0, milliseconds));
+        if (padsConnected > 0) poller = setInterval(pollPads, 16);
+      });
+    },
+    yieldFor(milliseconds) {
+      if (milliseconds > 0) return new Promise((resolve) => setTimeout(resolve, milliseconds));
+      return new Promise((resolve) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => { channel.port1.close(); resolve(); };
+        channel.port2.postMessage(0);
+      });
+    },
+    storage,
+    ended,
+  };
+
+  // What tests and tools may use to drive the page (see index.html).
+  globalThis.volmark = {
+    screenshot: async () => { await takeScreenshot(); return lastScreenshot; },
+    screenshotDataUrl: async () => {
+      await takeScreenshot();
+      if (!lastScreenshot) return null;
+      let text = "";
+      for (const byte of lastScreenshot) text += String.fromCharCode(byte);
+      return "data:image/png;base64," + btoa(text);
+    },
+    get lastScreenshot() { return lastScreenshot; },
+    consoleText: () => $("console-text").textContent,
+    get running() { return running; },
+    get endStatus() { return endStatus; },
+    get firstPictureMs() { return firstPictureAt; },
+  };
+
+  // --- The page's controls ------------------------------------------------
+
+  const noFocus = (button) => button.addEventListener("mousedown", (event) => event.preventDefault());
+  for (const id of ["fullscreen", "screenshot"]) noFocus($(id));
+  $("fullscreen").addEventListener("click", toggleFullscreen);
+  $("screenshot").addEventListener("click", saveScreenshot);
+  $("restart").addEventListener("click", () => location.reload());
+  $("restore-settings").addEventListener("click", async (event) => {
+    try { await storage.forget(event.target.dataset.file); } catch (e) { /* the reload shows what is left */ }
+    location.reload();
+  });
+  const savedMode = localStorage.getItem("volmark-scale");
+  if (savedMode && [...$("scale").options].some((option) => option.value === savedMode)) $("scale").value = savedMode;
+  $("scale").addEventListener("change", () => {
+    localStorage.setItem("volmark-scale", scaleMode());
+    $("scale").blur();
+    requestDraw();
+  });
+  window.addEventListener("resize", requestDraw);
+
+  if (location.protocol === "file:") {
+    $("file-warning").hidden = false;
+  }
+})();
