@@ -5,15 +5,17 @@
 //
 //   look_battlefield --data DIR --out FILE.png|FILE.ppm [--palette normal.pal]
 //                    [--players 2-6] [--seed S] [--terrain 0|1] [--tile NAME]
-//                    [--shot ANGLE POWER] [--shooter K] [--trail]
+//                    [--shot ANGLE POWER] [--shooter K] [--trail] [--screen WxH]
 //
 // The colours and, unless given, the terrain type and tile file come from
 // DIR/options.cfg when it is there. A name ending in ".png" (in any case)
 // gives a PNG file, any other a PPM; both hold the exact palette colours,
-// widened from 6 to 8 bits as the game's display does. --trail draws the shot's path over the
-// final picture in the projectile colour. Runs on the headless backend with
-// no pacing delay. A fatal stop prints its message and exits with status 1;
-// usage errors exit with status 2.
+// widened from 6 to 8 bits as the game's display does. --trail draws the
+// shot's path over the final picture in the projectile colour. --screen
+// writes the picture as the game's default scaling shows it on a full screen
+// of W by H pixels: at 4:3, with black bars where that screen has another
+// shape. Runs on the headless backend with no pacing delay. A fatal stop
+// prints its message and exits with status 1; usage errors exit with status 2.
 
 #include <cctype>
 #include <cstdio>
@@ -33,6 +35,7 @@
 #include "display/raster.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "platform/sdl/display_colours.hpp"
+#include "platform/sdl/scaling.hpp"
 #include "platform/png/png_writer.hpp"
 #include "settings/settings_files.hpp"
 #include "shell/random.hpp"
@@ -58,12 +61,14 @@ struct Options {
     std::optional<std::pair<int, int>> shot;
     int shooter = 0;
     bool trail = false;
+    std::optional<std::pair<int, int>> screen;
 };
 
 [[noreturn]] void usage(const std::string& problem) {
     std::cerr << "look_battlefield: " << problem << "\n"
               << "usage: look_battlefield --data DIR --out FILE.png|FILE.ppm [--palette NAME] [--players 2-6]\n"
-              << "       [--seed S] [--terrain 0|1] [--tile NAME] [--shot ANGLE POWER] [--shooter K] [--trail]\n";
+              << "       [--seed S] [--terrain 0|1] [--tile NAME] [--shot ANGLE POWER] [--shooter K] [--trail]\n"
+              << "       [--screen WxH]\n";
     std::exit(2);
 }
 
@@ -95,6 +100,15 @@ Options parse(int argc, char** argv) {
         else if (a == "--tile") o.tile = value(i);
         else if (a == "--shooter") o.shooter = toInt(value(i));
         else if (a == "--trail") o.trail = true;
+        else if (a == "--screen") {
+            const std::string& size = value(i);
+            const std::size_t by = size.find('x');
+            if (by == std::string::npos) usage("--screen needs WIDTHxHEIGHT");
+            o.screen = std::pair{toInt(size.substr(0, by)), toInt(size.substr(by + 1))};
+            if (o.screen->first < 1 || o.screen->second < 1 || o.screen->first > 8192 || o.screen->second > 8192) {
+                usage("--screen needs a size of 1 to 8192 each way");
+            }
+        }
         else if (a == "--shot") {
             int angle = toInt(value(i));
             o.shot = std::pair{angle, toInt(value(i))};
@@ -129,10 +143,27 @@ bool endsInPng(const std::string& name) {
     return extension == ".png";
 }
 
-// The picture's file: a PNG or a binary PPM of its exact colours.
-std::string pictureFile(const std::string& name, const Page& picture, const std::array<Rgb6, 256>& palette) {
+// The picture as the default scale mode puts it on a full screen of the given
+// size, with the game's own scaler: black where the 4:3 rectangle leaves room.
+RgbImage onScreen(const RgbImage& picture, std::pair<int, int> screen) {
+    const auto [width, height] = screen;
+    const SDL_Rect place = targetRect(ScaleMode::even, width, height, picture.width, picture.height);
+    RgbImage shown{width, height, std::vector<uint32_t>(static_cast<std::size_t>(width) * height, 0)};
+    Scaler scaler;
+    scaler.configure(ScaleMode::even, picture.width, picture.height, place.w, place.h);
+    uint32_t* topLeft = shown.pixels.data() + static_cast<std::ptrdiff_t>(place.y) * width + place.x;
+    scaler.scale(picture.pixels.data(), SDL_Rect{0, 0, place.w, place.h}, topLeft,
+                 width * static_cast<int>(sizeof(uint32_t)));
+    return shown;
+}
+
+// The picture's file: a PNG or a binary PPM of its exact colours, or of the
+// colours the scaler makes of them on a screen.
+std::string pictureFile(const Options& o, const Page& picture, const std::array<Rgb6, 256>& palette) {
+    const std::string& name = o.out;
     RgbImage image{pageWidth, pageHeight, {}};
     for (uint8_t index : picture.bytes) image.pixels.push_back(rgb888(palette[index]));
+    if (o.screen) image = onScreen(image, *o.screen);
     if (endsInPng(name)) {
         std::optional<std::string> png = encodePng(image);
         if (!png) {
@@ -141,7 +172,7 @@ std::string pictureFile(const std::string& name, const Page& picture, const std:
         }
         return *png;
     }
-    std::string ppm = "P6\n320 200\n255\n";
+    std::string ppm = "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
     for (uint32_t pixel : image.pixels) {
         ppm += static_cast<char>(pixel >> 16);
         ppm += static_cast<char>(pixel >> 8);
@@ -150,8 +181,9 @@ std::string pictureFile(const std::string& name, const Page& picture, const std:
     return ppm;
 }
 
-void writePicture(const std::string& name, const Page& picture, const std::array<Rgb6, 256>& palette) {
-    const std::string bytes = pictureFile(name, picture, palette);
+void writePicture(const Options& o, const Page& picture, const std::array<Rgb6, 256>& palette) {
+    const std::string& name = o.out;
+    const std::string bytes = pictureFile(o, picture, palette);
     std::ofstream file(name, std::ios::binary);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     file.close();
@@ -208,7 +240,7 @@ int main(int argc, char** argv) {
         for (const std::string& line : headless.errorLines()) std::cerr << line << "\n";
         return exit.status;
     }
-    writePicture(o.out, backPage, headless.palette());
+    writePicture(o, backPage, headless.palette());
     std::cout << "guns:";
     for (int k = 0; k <= lastPlayer; ++k) {
         std::cout << " (" << players[k].x << "," << players[k].y << (players[k].alive ? "" : " destroyed") << ")";
