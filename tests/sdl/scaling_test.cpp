@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <memory>
 #include <set>
 #include <vector>
+
+#include "platform/sdl/sdl_platform.hpp"
 
 namespace volmark {
 namespace {
@@ -47,6 +53,125 @@ TEST(TargetRect, EachModeForCommonScreens) {
         expectRect(targetRect(c.mode, c.width, c.height, c.sourceWidth, c.sourceHeight), c.want,
                    c.what);
     }
+}
+
+TEST(WindowSize, IntegerWindowsFitTheirPictureExactlyOthersKeepTheDefault) {
+    struct Case {
+        const char* what;
+        ScaleMode mode;
+        int usableWidth, usableHeight;
+        int wantWidth, wantHeight;
+    };
+    const Case cases[] = {
+        {"integer 1280x1024", ScaleMode::integer, 1280, 1024, 1280, 1000},
+        {"integer full HD less a panel", ScaleMode::integer, 1920, 1040, 1280, 1000},
+        {"integer just the 4x5 picture", ScaleMode::integer, 1280, 1000, 1280, 1000},
+        {"integer one column short of 4x5", ScaleMode::integer, 1279, 1000, 960, 800},
+        {"integer 1024x768", ScaleMode::integer, 1024, 768, 640, 400},
+        {"integer 2560x1400", ScaleMode::integer, 2560, 1400, 1920, 1400},
+        {"integer too small for whole pixels", ScaleMode::integer, 300, 200, 266, 200},
+        {"even", ScaleMode::even, 1280, 1024, 960, 720},
+        {"sharp", ScaleMode::sharp, 1024, 768, 960, 720},
+    };
+    for (const Case& c : cases) {
+        const SDL_Point size = windowSizeFor(c.mode, c.usableWidth, c.usableHeight);
+        EXPECT_EQ(size.x, c.wantWidth) << c.what;
+        EXPECT_EQ(size.y, c.wantHeight) << c.what;
+    }
+}
+
+// The presenter's window under SDL's dummy driver, whose one display is
+// 1024x768: a window in the integer mode opens at the 2x2 picture, and one
+// made larger shows the largest integer picture that fits it, centred.
+class IntegerWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        backend = std::make_unique<SdlPlatform>(DisplayOptions{false, ScaleMode::integer});
+        backend->setGraphicsMode();
+        backend->setPaletteEntry(1, 63, 63, 63);
+        std::array<uint8_t, pictureBytes> white;
+        white.fill(1);
+        backend->showPage(white);
+    }
+
+    SDL_Point windowSize() {
+        SDL_Point size{};
+        SDL_GetWindowSize(backend->presenter().window(), &size.x, &size.y);
+        return size;
+    }
+
+    // The white picture's box in what was presented, and the output's size.
+    SDL_Rect presentedPicture(SDL_Point& output) {
+        backend->presentNow();
+        std::vector<uint32_t> shown = backend->presenter().readPresented(output.x, output.y);
+        SDL_Rect box{output.x, output.y, 0, 0};
+        int right = -1, bottom = -1;
+        for (int y = 0; y < output.y; ++y) {
+            for (int x = 0; x < output.x; ++x) {
+                if ((shown[static_cast<std::size_t>(y * output.x + x)] & 0xFFFFFF) == 0xFFFFFF) {
+                    box.x = std::min(box.x, x);
+                    box.y = std::min(box.y, y);
+                    right = std::max(right, x);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        box.w = right - box.x + 1;
+        box.h = bottom - box.y + 1;
+        return box;
+    }
+
+    std::unique_ptr<SdlPlatform> backend;
+};
+
+TEST_F(IntegerWindowTest, OpensAtTheLargestIntegerPictureTheDesktopHolds) {
+    const SDL_Point size = windowSize();
+    EXPECT_EQ(size.x, 640);
+    EXPECT_EQ(size.y, 400);
+    SDL_Point output{};
+    expectRect(presentedPicture(output), {0, 0, 640, 400}, "the picture fills the window");
+    EXPECT_EQ(output.x, 640);
+    EXPECT_EQ(output.y, 400);
+}
+
+TEST_F(IntegerWindowTest, AResizedWindowShowsTheLargestIntegerPictureThatFits) {
+    struct Case {
+        int width, height;
+        SDL_Rect want;
+    };
+    const Case cases[] = {
+        {1000, 900, {20, 50, 960, 800}},  // 3x4
+        {700, 500, {30, 50, 640, 400}},   // 2x2
+        {959, 800, {159, 200, 640, 400}}, // one column short of 3x4
+    };
+    for (const Case& c : cases) {
+        SDL_SetWindowSize(backend->presenter().window(), c.width, c.height);
+        SDL_PumpEvents();
+        SDL_Point output{};
+        const SDL_Rect box = presentedPicture(output);
+        EXPECT_EQ(output.x, c.width);
+        EXPECT_EQ(output.y, c.height);
+        expectRect(box, c.want, "resized");
+    }
+}
+
+TEST_F(IntegerWindowTest, LeavingFullScreenOpensTheSameWindowAgain) {
+    backend->presenter().toggleFullscreen();
+    ASSERT_TRUE(backend->presenter().fullscreen());
+    backend->presenter().toggleFullscreen();
+    const SDL_Point size = windowSize();
+    EXPECT_EQ(size.x, 640);
+    EXPECT_EQ(size.y, 400);
+}
+
+TEST(WindowSize, AWindowInTheOtherModesOpensAtTheDefault) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    SdlPlatform backend(DisplayOptions{false, ScaleMode::even});
+    SDL_Point size{};
+    SDL_GetWindowSize(backend.presenter().window(), &size.x, &size.y);
+    EXPECT_EQ(size.x, 960);
+    EXPECT_EQ(size.y, 720);
 }
 
 // A source of distinct colours, so every screen pixel tells where it came

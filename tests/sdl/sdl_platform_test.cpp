@@ -16,6 +16,7 @@
 #include "display/keyboard.hpp"
 #include "platform/font.hpp"
 #include "platform/sdl/display_colours.hpp"
+#include "platform/sdl/lock_keys.hpp"
 
 namespace volmark {
 namespace {
@@ -275,12 +276,116 @@ TEST_F(SdlPlatformTest, NothingTypedWhileCapturedIsDeliveredAfterwards) {
     EXPECT_EQ(backend->readTypedKey(), "c");
 }
 
-TEST_F(SdlPlatformTest, ReleasingKeysRestoresTheLocksAndReleasesModifiers) {
-    SDL_SetModState(static_cast<SDL_Keymod>(KMOD_NUM | KMOD_LSHIFT));
+// SDL's record of the modifiers is set by hand here as SDL keeps it for
+// real key events: a lock key's press toggles its lock.
+void setRecord(int mod) { SDL_SetModState(static_cast<SDL_Keymod>(mod)); }
+
+TEST_F(SdlPlatformTest, ReleasingKeysUndoesTheGamesLockPressesAndReleasesModifiers) {
+    setRecord(KMOD_NUM | KMOD_LSHIFT);
     backend->captureKeys(&recordByte);
-    SDL_SetModState(static_cast<SDL_Keymod>(KMOD_CAPS | KMOD_SCROLL | KMOD_LCTRL | KMOD_RALT));
+    pressKey(SDL_SCANCODE_CAPSLOCK);
+    releaseKey(SDL_SCANCODE_CAPSLOCK);
+    pressKey(SDL_SCANCODE_NUMLOCKCLEAR);
+    repeatKey(SDL_SCANCODE_NUMLOCKCLEAR);  // an auto-repeat toggles nothing
+    setRecord(KMOD_CAPS | KMOD_LCTRL | KMOD_RALT);
+    backend->pollEvents();
+    // Scroll Lock set in another window while the game had no keyboard: no
+    // press of it reached the game, so it stays.
+    setRecord(KMOD_CAPS | KMOD_SCROLL);
     backend->releaseKeys();
-    EXPECT_EQ(SDL_GetModState(), KMOD_NUM);
+    EXPECT_EQ(SDL_GetModState(), KMOD_NUM | KMOD_SCROLL);
+}
+
+// Under the dummy driver no window system lets the backend set its locks
+// back: typed input is corrected instead, for as long as the program runs.
+TEST_F(SdlPlatformTest, LettersTypeAsIfTheGamesCapsLockPressesHadNotHappened) {
+    struct Case {
+        const char* what;
+        int presses;
+        bool leftInQueue;  // still unread when the table goes off
+        std::vector<std::string> typed;
+    };
+    const Case cases[] = {
+        {"no press", 0, false, {"a", "B", "\x82"}},
+        {"one press", 1, false, {"A", "b", "\x90"}},
+        {"one press not yet read", 1, true, {"A", "b", "\x90"}},
+        {"two presses", 2, false, {"a", "B", "\x82"}},
+    };
+    for (const Case& c : cases) {
+        backend.reset();
+        backend = std::make_unique<SdlPlatform>();
+        backend->captureKeys(&recordByte);
+        for (int i = 0; i < c.presses; ++i) {
+            pressKey(SDL_SCANCODE_CAPSLOCK);
+            repeatKey(SDL_SCANCODE_CAPSLOCK);
+            releaseKey(SDL_SCANCODE_CAPSLOCK);
+        }
+        if (!c.leftInQueue) backend->pollEvents();
+        backend->releaseKeys();
+        EXPECT_EQ(backend->readTypedKey(), "") << c.what;
+        pushText("aB\xC3\xA9");  // a, B, e acute, as the window system types them
+        for (const std::string& key : c.typed) {
+            EXPECT_EQ(backend->readTypedKey(), key) << c.what;
+        }
+    }
+}
+
+TEST_F(SdlPlatformTest, LockPressesWhileTheTableIsOffCountAsUsual) {
+    backend->captureKeys(&recordByte);
+    pressKey(SDL_SCANCODE_CAPSLOCK);
+    backend->pollEvents();
+    backend->releaseKeys();
+    // The player's own press: the window system's Caps Lock goes back on,
+    // the player's on too; what it types is still turned round.
+    pressKey(SDL_SCANCODE_CAPSLOCK);
+    pushText("a");
+    EXPECT_EQ(backend->readTypedKey(), "A");
+    // One more time on with one press: that undoes the first.
+    backend->captureKeys(&recordByte);
+    pressKey(SDL_SCANCODE_CAPSLOCK);
+    backend->pollEvents();
+    backend->releaseKeys();
+    backend->readTypedKey();
+    pushText("a");
+    EXPECT_EQ(backend->readTypedKey(), "a");
+}
+
+TEST_F(SdlPlatformTest, KeypadKeysTypeAsThePlayersNumLockHasThem) {
+    setRecord(KMOD_NUM);
+    backend->captureKeys(&recordByte);
+    pressKey(SDL_SCANCODE_NUMLOCKCLEAR);
+    setRecord(KMOD_NONE);
+    backend->pollEvents();
+    backend->releaseKeys();
+    ASSERT_EQ(SDL_GetModState(), KMOD_NUM);
+    // The player's Num Lock is on, the window system's off: it sends no
+    // text for keypad 8, the backend types the digit itself.
+    backend->readTypedKey();
+    pressKey(SDL_SCANCODE_KP_8);
+    EXPECT_EQ(backend->readTypedKey(), "8");
+    EXPECT_EQ(backend->readTypedKey(), "");
+    // The player turns Num Lock off (and the window system's on): keypad 8
+    // is Up, and the digit the window system sends with it is dropped; the
+    // digit of the main block still types.
+    pressKey(SDL_SCANCODE_NUMLOCKCLEAR);
+    setRecord(KMOD_NONE);
+    pressKey(SDL_SCANCODE_KP_8);
+    pushText("8");
+    pressKey(SDL_SCANCODE_8);
+    pushText("8");
+    EXPECT_EQ(backend->readTypedKey(), std::string("\0H", 2));
+    EXPECT_EQ(backend->readTypedKey(), "8");
+    EXPECT_EQ(backend->readTypedKey(), "");
+}
+
+TEST(LockKeys, OtherCaseTurnsOnlyLettersRound) {
+    EXPECT_EQ(LockKeys::otherCase("azAZ09 @[`{"), "AZaz09 @[`{");
+    // Latin-1: À and à, Þ and þ turn; ×, ÷, ß and ÿ do not; the euro sign
+    // (three bytes) passes whole.
+    EXPECT_EQ(LockKeys::otherCase("\xC3\x80\xC3\xA0\xC3\x9E\xC3\xBE"),
+              "\xC3\xA0\xC3\x80\xC3\xBE\xC3\x9E");
+    const std::string fixed = "\xC3\x97\xC3\xB7\xC3\x9F\xC3\xBF\xE2\x82\xAC";
+    EXPECT_EQ(LockKeys::otherCase(fixed), fixed);
 }
 
 TEST_F(SdlPlatformTest, WindowCloseEndsTheProgramWithStatusZero) {
@@ -467,6 +572,16 @@ TEST_F(SdlPlatformTest, AKeyArrivingDuringAnEndlessKeyWaitEndsIt) {
     backend->waitForKeyPress(-1);  // would never return without the press
     player.join();
     SUCCEED();
+}
+
+TEST(WindowTitle, IsTheOneTheOptionsGive) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    for (const char* title : {"Volmark", "Volmark - replay of session.vmr"}) {
+        DisplayOptions options;
+        options.title = title;
+        SdlPlatform backend(options);
+        EXPECT_STREQ(SDL_GetWindowTitle(backend.presenter().window()), title);
+    }
 }
 
 TEST(ScaleModeOption, ReachesThePresenterAndDecidesWhereThePictureGoes) {

@@ -1,5 +1,8 @@
 #pragma once
-// How the player wants the picture shown, chosen on the command line.
+// How the player wants the picture shown, chosen on the command line, and
+// what the window is called.
+
+#include <string>
 
 namespace volmark {
 
@@ -20,6 +23,9 @@ enum class ScaleMode {
 struct DisplayOptions {
     bool fullscreen = true;
     ScaleMode scale = ScaleMode::even;
+    // The window's title: the game's name, and what it shows when that is
+    // not a game being played (a replay).
+    std::string title = "Volmark";
 };
 
 }  // namespace volmark

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/picture.hpp"
+
 namespace volmark {
 
 namespace {
@@ -52,6 +54,14 @@ SDL_Rect targetRect(ScaleMode mode, int outputWidth, int outputHeight, int sourc
         return integerRect(outputWidth, outputHeight, sourceWidth, sourceHeight);
     }
     return fourByThreeRect(outputWidth, outputHeight);
+}
+
+SDL_Point windowSizeFor(ScaleMode mode, int usableWidth, int usableHeight) {
+    if (mode != ScaleMode::integer) {
+        return {defaultWindowWidth, defaultWindowHeight};
+    }
+    const SDL_Rect picture = integerRect(usableWidth, usableHeight, pictureWidth, pictureHeight);
+    return {picture.w, picture.h};
 }
 
 std::vector<Scaler::Tap> Scaler::linearTaps(int sourceSize, int targetSize) {

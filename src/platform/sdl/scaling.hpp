@@ -27,6 +27,17 @@ SDL_Rect integerRect(int outputWidth, int outputHeight, int sourceWidth, int sou
 SDL_Rect targetRect(ScaleMode mode, int outputWidth, int outputHeight, int sourceWidth,
                     int sourceHeight);
 
+// The size of a window, where the picture is not full screen.
+constexpr int defaultWindowWidth = 960;
+constexpr int defaultWindowHeight = 720;
+
+// The size a window opens at on a desktop whose usable area (less panels
+// and the window's frame) is usableWidth x usableHeight: in the integer
+// mode exactly the largest integer picture that fits (integerRect for the
+// 320x200 picture), so no black surrounds it; in the others the default,
+// where the picture fills the window.
+SDL_Point windowSizeFor(ScaleMode mode, int usableWidth, int usableHeight);
+
 // Scales 0x00RRGGBB images to a target size, in any region of them. In the
 // sharp and integer modes each screen pixel takes the colour of the source
 // pixel under its centre. In the even mode each source pixel is first

@@ -40,6 +40,8 @@ public:
     const char* rendererName() const;
     // The last presented image as 0x00RRGGBB values, row by row.
     std::vector<uint32_t> readPresented(int& width, int& height) const;
+    // The window, for what the backend asks of the window system itself.
+    SDL_Window* window() const { return window_; }
 
 private:
     // An image converted to colours, ready to be scaled.
@@ -54,6 +56,8 @@ private:
     void fillBars(int outputWidth, int outputHeight, const SDL_Rect& target);
     void enterFullscreen();
     void leaveFullscreen();
+    // The size a window opens at, for the scale mode and the desktop.
+    SDL_Point windowedSize() const;
     void release();
 
     ScaleMode scale_ = ScaleMode::even;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -15,6 +16,8 @@
 #include "platform/sdl/key_map.hpp"
 #include "platform/pc_charset.hpp"
 #include "platform/sdl/screenshot.hpp"
+#include "platform/sdl/video_start.hpp"
+#include "platform/sdl/x11_server.hpp"
 #include "platform/set1.hpp"
 
 namespace volmark {
@@ -84,9 +87,7 @@ SdlPlatform::SdlPlatform(const DisplayOptions& options) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
-    }
+    startVideo();
     // Without game controller support the game still plays from the
     // keyboard; controllers already plugged in arrive as added devices.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -106,6 +107,11 @@ SdlPlatform::SdlPlatform(const DisplayOptions& options) {
 }
 
 SdlPlatform::~SdlPlatform() {
+    // The program ends with the table on only when its window was closed:
+    // the locks are put back all the same, while the window still exists.
+    if (sink_ != nullptr) {
+        undoLockPresses();
+    }
     controllers_.closeAll();
     presenter_.reset();
     SDL_Quit();
@@ -167,7 +173,9 @@ void SdlPlatform::printLine(std::string_view bytes, ConsoleStream stream) {
 // Keyboard.
 
 void SdlPlatform::captureKeys(KeySink sink) {
-    savedLocks_ = static_cast<SDL_Keymod>(SDL_GetModState() & lockKeys);
+    if (sink_ == nullptr) {
+        lockKeys_.tableOn();
+    }
     SDL_StopTextInput();
     held_.reset();
     controllers_.forgetHeld();
@@ -175,14 +183,13 @@ void SdlPlatform::captureKeys(KeySink sink) {
 }
 
 void SdlPlatform::releaseKeys() {
+    if (sink_ != nullptr) {
+        undoLockPresses();
+    }
     sink_ = nullptr;
     held_.reset();
     controllers_.forgetHeld();
-    // The lock keys as they were when the table went on; Shift, Ctrl and Alt
-    // count as released, whatever happened meanwhile.
-    SDL_SetModState(savedLocks_);
     // Nothing typed while the table was on may reach the typed input.
-    SDL_PumpEvents();
     SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
     typed_.clear();
     SDL_StartTextInput();
@@ -203,6 +210,31 @@ std::string SdlPlatform::readTypedKey() {
     typed_.pop_front();
     idlePolls_ = 0;
     return key;
+}
+
+void SdlPlatform::undoLockPresses() {
+    // Presses still in the queue came to the window while the table was on,
+    // and the window system has toggled its locks for them already.
+    SDL_PumpEvents();
+    SDL_Event queued[32];
+    int count = 0;
+    while ((count = SDL_PeepEvents(queued, 32, SDL_GETEVENT, SDL_KEYDOWN, SDL_KEYDOWN)) > 0) {
+        for (int i = 0; i < count; ++i) {
+            if (queued[i].key.repeat == 0) {
+                lockKeys_.received(queued[i].key.keysym.scancode);
+            }
+        }
+    }
+    const SDL_Keymod toggled = lockKeys_.toggledWhileOn();
+    // SDL's record: the locks as the player had them, the presses the game
+    // received undone; Shift, Ctrl and Alt count as released, whatever
+    // happened meanwhile.
+    SDL_SetModState(static_cast<SDL_Keymod>((SDL_GetModState() ^ toggled) & lockKeys));
+    // The window system's: undone there where it lets the backend, else
+    // made up for in the typed input from now on.
+    const auto inSystem = static_cast<SDL_Keymod>(toggled & (KMOD_CAPS | KMOD_NUM));
+    lockKeys_.correctFromNowOn(toggleServerLocks(presenter_->window(), inSystem));
+    lockKeys_.tableOn();
 }
 
 // Clock.
@@ -324,8 +356,10 @@ bool SdlPlatform::handleEvent(const SDL_Event& event) {
             break;
         case SDL_TEXTINPUT:
             if (sink_ == nullptr) {
-                for (char byte : pcBytesFromUtf8(event.text.text)) {
-                    queueTyped(std::string(1, byte));
+                if (std::optional<std::string> text = lockKeys_.correctedText(event.text.text)) {
+                    for (char byte : pcBytesFromUtf8(*text)) {
+                        queueTyped(std::string(1, byte));
+                    }
                 }
             }
             break;
@@ -388,6 +422,9 @@ void SdlPlatform::handleKey(const SDL_KeyboardEvent& key) {
         return;
     }
     if (sink_ != nullptr) {
+        if (press && key.repeat == 0) {
+            lockKeys_.received(scancode);
+        }
         // Auto-repeat comes as further presses: the table just writes 1 again.
         deliver(scancode, press ? KeyMotion::press : KeyMotion::release);
     } else if (press) {
@@ -454,6 +491,10 @@ void SdlPlatform::queueTyped(std::string key) {
 
 void SdlPlatform::queueTypedPress(SDL_Scancode scancode) {
     const bool numLock = (SDL_GetModState() & KMOD_NUM) != 0;
+    if (std::optional<char> missing = lockKeys_.keypadPress(scancode, numLock)) {
+        queueTyped(std::string(1, *missing));
+        return;
+    }
     switch (typedKindFor(scancode, numLock)) {
         case TypedKind::control:
             queueTyped(std::string(1, static_cast<char>(controlByteFor(scancode))));

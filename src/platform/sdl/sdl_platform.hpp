@@ -30,6 +30,13 @@
 // key table as the keyboard's keys do and end a key wait, but type nothing
 // while the table is off. Focus loss and a controller's removal release the
 // keys its buttons hold.
+//
+// Switching the key table off (releaseKeys, or the program ending with the
+// table on when its window was closed) undoes the lock key presses the game
+// received while it was on, in the window system where it can and in the
+// typed input where it cannot (lock_keys.hpp).
+//
+// The window opens only on a display the player can see (video_start.hpp).
 
 #include <SDL2/SDL.h>
 
@@ -45,6 +52,7 @@
 #include "platform/platform.hpp"
 #include "platform/sdl/controllers.hpp"
 #include "platform/sdl/display_options.hpp"
+#include "platform/sdl/lock_keys.hpp"
 #include "platform/sdl/screen_presenter.hpp"
 #include "platform/text_console.hpp"
 
@@ -54,7 +62,8 @@ class SdlPlatform : public Platform {
 public:
     // Starts SDL's video and opens the window on the text console, full
     // screen or not and scaled as the options say; throws std::runtime_error
-    // with SDL's reason when that fails.
+    // with SDL's reason when that fails, with noDisplayMessage when there is
+    // no display to open it on.
     explicit SdlPlatform(const DisplayOptions& options = {});
     ~SdlPlatform() override;
     SdlPlatform(const SdlPlatform&) = delete;
@@ -104,6 +113,8 @@ private:
     void handleKey(const SDL_KeyboardEvent& key);
     void deliver(SDL_Scancode scancode, KeyMotion motion);
     void releaseHeldKeys();
+    // Undoes the lock presses the game received while the table was on.
+    void undoLockPresses();
     void handleButton(const SDL_ControllerButtonEvent& button);
     void handleControllerRemoved(SDL_JoystickID controller);
     void takeScreenshot();
@@ -134,7 +145,7 @@ private:
     std::bitset<SDL_NUM_SCANCODES> held_;  // keys whose press reached the sink
     Controllers controllers_;
     std::bitset<SDL_NUM_SCANCODES> altEnterHeld_;  // Enter keys held since an Alt+Enter press
-    SDL_Keymod savedLocks_ = KMOD_NONE;
+    LockKeys lockKeys_;
     std::deque<std::string> typed_;
     bool pressSeen_ = false;
     bool quitRequested_ = false;

@@ -1,0 +1,105 @@
+#include "platform/sdl/x11_server.hpp"
+
+#include <cstring>
+#include <initializer_list>
+
+#if defined(VOLMARK_WITH_X11)
+#include <SDL2/SDL_syswm.h>
+#endif
+
+#if defined(VOLMARK_WITH_X11) && defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#define VOLMARK_SPEAKS_X11 1
+#endif
+
+namespace volmark {
+
+bool onX11() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "x11") == 0;
+}
+
+#if defined(VOLMARK_SPEAKS_X11)
+
+XServerFacts askXServer() {
+    XServerFacts facts;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return facts;  // cannot tell: let SDL itself find out
+    }
+    facts.mayAccelerate = false;
+    for (const char* direct : {"DRI3", "DRI2", "NV-GLX"}) {
+        int opcode = 0, event = 0, error = 0;
+        facts.mayAccelerate =
+            facts.mayAccelerate || XQueryExtension(display, direct, &opcode, &event, &error) != 0;
+    }
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True /* only if it exists */);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    facts.windowManager = check != None &&
+                          XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                             AnyPropertyType, &type, &format, &items, &after,
+                                             &data) == Success &&
+                          items > 0;
+    if (data != nullptr) {
+        XFree(data);
+    }
+    XCloseDisplay(display);
+    return facts;
+}
+
+SDL_Keymod toggleServerLocks(SDL_Window* window, SDL_Keymod toggles) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11 || info.info.x11.display == nullptr) {
+        return toggles;
+    }
+    // SDL's own connection, from SDL's own thread: the request goes in line
+    // with everything SDL itself sends.
+    Display* display = info.info.x11.display;
+    unsigned int mask = 0;
+    unsigned int left = toggles;
+    const struct {
+        SDL_Keymod lock;
+        KeySym key;
+    } locks[] = {{KMOD_CAPS, XK_Caps_Lock}, {KMOD_NUM, XK_Num_Lock}};
+    for (const auto& lock : locks) {
+        if ((toggles & lock.lock) == 0) {
+            continue;
+        }
+        // The modifier the server's keymap binds to the lock (Lock for Caps
+        // Lock, usually Mod2 for Num Lock).
+        const unsigned int modifier = XkbKeysymToModifiers(display, lock.key);
+        if (modifier != 0) {
+            mask |= modifier;
+            left &= ~static_cast<unsigned int>(lock.lock);
+        }
+    }
+    if (mask == 0) {
+        return toggles;
+    }
+    XkbStateRec state{};
+    if (XkbGetState(display, XkbUseCoreKbd, &state) != Success ||
+        XkbLockModifiers(display, XkbUseCoreKbd, mask, (state.locked_mods ^ mask) & mask) != True) {
+        return toggles;
+    }
+    // Applied before the next key is typed, and before a program that ends
+    // now closes the connection.
+    XSync(display, False);
+    return static_cast<SDL_Keymod>(left);
+}
+
+#else
+
+XServerFacts askXServer() { return {}; }
+
+SDL_Keymod toggleServerLocks(SDL_Window*, SDL_Keymod toggles) { return toggles; }
+
+#endif
+
+}  // namespace volmark

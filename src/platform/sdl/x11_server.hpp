@@ -1,0 +1,40 @@
+#pragma once
+// What the backend asks of an X server itself, through the X library: SDL
+// reaches the server for the window, but tells nothing of direct rendering
+// or a window manager, and has no way to set the server's lock keys.
+//
+// Built without the X library (for another window system), and on any
+// window system that is not X, each call answers that it cannot tell or
+// could not act.
+
+#include <SDL2/SDL.h>
+
+namespace volmark {
+
+// Whether SDL runs on an X server.
+bool onX11();
+
+// What the X server offers, asked on a connection of its own before the
+// window opens.
+//  - Direct rendering: a server without DRI3, DRI2 or NV-GLX (Xvfb, Xvnc,
+//    most remote displays) only offers OpenGL drawn by the processor, and
+//    merely trying it loads the rasteriser: some 70 MB and a few hundred
+//    milliseconds, for a renderer that would be thrown away.
+//  - A window manager (one announces itself in _NET_SUPPORTING_WM_CHECK on
+//    the root window). Without one nobody answers a full-screen request, and
+//    SDL waits 100 ms for the answer each time.
+struct XServerFacts {
+    bool mayAccelerate = true;
+    bool windowManager = true;
+};
+XServerFacts askXServer();
+
+// Toggles the X server's Caps Lock and Num Lock (KMOD_CAPS and KMOD_NUM
+// among the toggles) once each, as one more press of each key would, on the
+// server the window is on; returns the toggles it could not make: all of
+// them away from X, Num Lock where no modifier is bound to it. Scroll Lock
+// is never made: under X it has no state of its own (no modifier is bound
+// to it, and the server keeps no flag for it).
+SDL_Keymod toggleServerLocks(SDL_Window* window, SDL_Keymod toggles);
+
+}  // namespace volmark
