@@ -72,3 +72,23 @@ package: build
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
+
+# The browser version: `make web` builds the static site into build-web/
+# (index.html, the page's script, volmark.js, its module and the packed data,
+# the icon) with emscripten from the web group of install-deps; `make
+# web-run` serves it on 127.0.0.1 and prints the address (WEB_PORT, 0 for
+# any free port). Debian's emscripten needs the system's python3 first in
+# PATH and finds its optimiser's parser (acorn) through NODE_PATH.
+WEB_BUILD ?= build-web-obj
+WEB_SITE ?= build-web
+WEB_PORT ?= 8080
+WEB_ENV := PATH=/usr/bin:$$PATH NODE_PATH=/usr/share/nodejs
+.PHONY: web web-run
+web:
+	@bash scripts/install-deps web
+	@test -f $(WEB_BUILD)/CMakeCache.txt || $(WEB_ENV) emcmake cmake -S web -B $(WEB_BUILD) $(GENERATOR) \
+	  -DVOLMARK_WEB_OUTPUT=$(abspath $(WEB_SITE))
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+web-run: web
+	python3 web/serve.py $(WEB_SITE) --port $(WEB_PORT)
