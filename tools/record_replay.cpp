@@ -28,6 +28,7 @@
 #include <string>
 
 #include "platform/headless/headless_platform.hpp"
+#include "program/data_folder.hpp"
 #include "program/program_version.hpp"
 #include "program/replay/recording_platform.hpp"
 #include "program/replay/replay_session.hpp"
@@ -211,12 +212,14 @@ int main(int argc, char** argv) {
     if (!readScript(script, machine)) return 2;
     machine.setTimeLimit(3'600'000'000);
 
-    std::string problem;
-    auto recorder = replay::startRecording(argv[2], machine, programVersion(), problem, [&] { return machine.now(); });
-    if (!recorder) {
-        std::cerr << "record_replay: " << problem << "\n";
+    // The fixtures are recorded again over their old files.
+    std::FILE* file = std::fopen(argv[2], "wb");
+    if (file == nullptr) {
+        std::cerr << "record_replay: cannot write " << argv[2] << "\n";
         return 1;
     }
+    auto recorder = replay::startRecording(file, argv[2], machine, programVersion(), defaultDataFolder,
+                                           [&] { return machine.now(); });
     installPlatform(recorder.get());
     struct LastPicture {
         const char* path;
@@ -227,7 +230,7 @@ int main(int argc, char** argv) {
     } lastPicture{argc == 4 ? argv[3] : nullptr, machine};
     int status = 0;
     try {
-        startUp();
+        startUp(defaultDataFolder);
         std::cerr << "record_replay: start-up returned\n";
         status = 1;
     } catch (const ProgramExit& exit) {

@@ -1,6 +1,10 @@
 #include "program/command_line.hpp"
 
+#include <getopt.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <iterator>
 #include <vector>
 
 #include "program/program_version.hpp"
@@ -20,6 +24,7 @@ struct OptionRow {
     std::string_view valueName;  // empty for an option that takes no value
     std::string_view help;
     Apply apply;
+    char shortName = 0;  // the one-letter form, for the options that have one
 };
 
 std::string scaleFrom(CommandLine& line, std::string_view value) {
@@ -53,7 +58,8 @@ const OptionRow options[] = {
      "  sharp    crisp pixels, some a screen pixel larger\n"
      "  integer  crisp same-sized pixels in a black border",
      scaleFrom},
-    {"record", "FILE", "record the session into the replay FILE",
+    {"record", "FILE", "record the session into the new replay FILE; a FILE that\n"
+     "exists already is never written over",
      [](CommandLine& line, std::string_view value) {
          line.recordPath = value;
          return value.empty() ? std::string{"must name a file"} : std::string{};
@@ -73,6 +79,14 @@ const OptionRow options[] = {
          line.verify = true;
          return std::string{};
      }},
+    {"directory", "DIR",
+     "run in the folder DIR, as if started there; the files\n"
+     "of --record and --play are still found from here",
+     [](CommandLine& line, std::string_view value) {
+         line.directory = value;
+         return value.empty() ? std::string{"must name a folder"} : std::string{};
+     },
+     'C'},
     {"help", "", "show this help and exit",
      [](CommandLine& line, std::string_view) {
          line.action = Action::showHelp;
@@ -85,7 +99,7 @@ const OptionRow options[] = {
      }},
 };
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string inQuotes(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 CommandLine failure(std::string error) {
     CommandLine line;
@@ -94,90 +108,132 @@ CommandLine failure(std::string error) {
     return line;
 }
 
-// The row a long option's name (as written, without "--") names: the row of
-// that exact name, or else the only row whose name begins with it.
-const OptionRow* findOption(std::string_view written, std::string& error) {
-    std::vector<const OptionRow*> candidates;
-    if (!written.empty()) {  // "--=x" names no option
-        for (const OptionRow& row : options) {
-            if (row.name == written) {
-                return &row;
-            }
-            if (row.name.starts_with(written)) {
-                candidates.push_back(&row);
-            }
-        }
-    }
-    if (candidates.size() == 1) {
-        return candidates.front();
-    }
-    if (candidates.empty()) {
-        error = "unrecognized option " + quoted("--" + std::string(written));
-    } else {
-        error = "option " + quoted("--" + std::string(written)) + " is ambiguous; possibilities:";
-        for (const OptionRow* row : candidates) {
-            error += " " + quoted("--" + std::string(row->name));
-        }
+// What getopt_long returns for a row: its short letter where it has one,
+// else a number past every character.
+constexpr int firstLongOnly = 256;
+int codeOf(const OptionRow& row, std::size_t index) {
+    return row.shortName != 0 ? row.shortName : firstLongOnly + static_cast<int>(index);
+}
+
+const OptionRow* rowOf(int code) {
+    for (std::size_t i = 0; i < std::size(options); ++i) {
+        if (codeOf(options[i], i) == code) return &options[i];
     }
     return nullptr;
 }
 
-}  // namespace
+// How the option that failed was written: its long name when it was written
+// long, else its letter.
+std::string writtenName(const OptionRow& row, std::string_view argument) {
+    if (argument.starts_with("--")) return "--" + std::string(row.name);
+    return std::string("-") + row.shortName;
+}
 
-CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
-    CommandLine line;
-    bool optionsEnded = false;
-    for (std::size_t at = 0; at < arguments.size(); ++at) {
-        const std::string_view argument = arguments[at];
-        if (optionsEnded || !argument.starts_with("-") || argument == "-") {
-            return failure("unexpected argument " + quoted(argument));
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (!argument.starts_with("--")) {
-            return failure("unrecognized option " + quoted(argument));
-        }
-        const std::string_view body = argument.substr(2);
-        const std::size_t equals = body.find('=');
-        const std::string_view written = body.substr(0, equals);
-        std::string error;
-        const OptionRow* row = findOption(written, error);
-        if (row == nullptr) {
-            return failure(error);
-        }
-        const std::string name = "--" + std::string(row->name);
-        std::string_view value;
-        if (row->valueName.empty()) {
-            if (equals != std::string_view::npos) {
-                return failure("option " + quoted(name) + " doesn't allow an argument");
-            }
-        } else if (equals != std::string_view::npos) {
-            value = body.substr(equals + 1);
-        } else if (at + 1 < arguments.size()) {
-            value = arguments[++at];
-        } else {
-            return failure("option " + quoted(name) + " requires an argument");
-        }
-        if (std::string problem = row->apply(line, value); !problem.empty()) {
-            return failure("invalid argument " + quoted(value) + " for " + quoted(name) + ": " +
-                           problem);
-        }
-        if (line.action != Action::play) {
-            return line;  // --help and --version end the reading
+// getopt_long tells only that a long option was unknown or ambiguous; which
+// one, and the candidates, come from the table.
+std::string unknownLongOption(std::string_view argument) {
+    const std::string_view written = argument.substr(2, argument.find('=') - 2);
+    std::vector<const OptionRow*> candidates;
+    if (!written.empty()) {  // "--=x" names no option
+        for (const OptionRow& row : options) {
+            if (row.name.starts_with(written)) candidates.push_back(&row);
         }
     }
-    // The replay options that only make sense together, or not at all.
+    if (candidates.size() < 2) {
+        return "unrecognized option " + inQuotes("--" + std::string(written));
+    }
+    std::string error = "option " + inQuotes("--" + std::string(written)) + " is ambiguous; possibilities:";
+    for (const OptionRow* row : candidates) {
+        error += " " + inQuotes("--" + std::string(row->name));
+    }
+    return error;
+}
+
+// The long option table getopt_long reads, and the short options ("C:"),
+// made from the rows. A leading "+" stops at the first word that is no
+// option (the game takes none); ":" reports a missing value apart.
+struct GetoptTables {
+    std::vector<std::string> names;
+    std::vector<option> longOptions;
+    std::string shortOptions = "+:";
+    GetoptTables() {
+        names.reserve(std::size(options));
+        for (std::size_t i = 0; i < std::size(options); ++i) {
+            const OptionRow& row = options[i];
+            names.emplace_back(row.name);
+            const int hasValue = row.valueName.empty() ? no_argument : required_argument;
+            longOptions.push_back({names.back().c_str(), hasValue, nullptr, codeOf(row, i)});
+            if (row.shortName != 0) {
+                shortOptions += row.shortName;
+                if (hasValue == required_argument) shortOptions += ':';
+            }
+        }
+        longOptions.push_back({nullptr, 0, nullptr, 0});
+    }
+};
+
+// The replay options that only make sense together, or not at all.
+CommandLine checkCombinations(CommandLine line) {
     for (auto [set, name] : {std::pair{line.fast, "--fast"}, std::pair{line.verify, "--verify"}}) {
         if (set && line.playPath.empty()) {
-            return failure("option " + quoted(name) + " needs --play");
+            return failure("option " + inQuotes(name) + " needs --play");
         }
     }
     if (!line.recordPath.empty() && !line.playPath.empty()) {
         return failure("options '--record' and '--play' exclude each other");
     }
     return line;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
+    static const GetoptTables tables;
+    // getopt_long wants writable C strings behind argv, the program name first.
+    std::vector<std::string> words{"volmark"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+
+    // getopt_long keeps its place in globals: 0 starts it afresh (the GNU
+    // way, which also forgets a half-read group of letters), and its own
+    // messages are silenced for ours.
+    optind = 0;
+    opterr = 0;
+    CommandLine line;
+    for (;;) {
+        const std::string_view current = optind > 0 && optind < argc ? argv[optind] : argv[1 < argc ? 1 : 0];
+        const int code = getopt_long(argc, argv.data(), tables.shortOptions.c_str(), tables.longOptions.data(), nullptr);
+        if (code == -1) break;
+        if (code == ':') {
+            return failure("option " + inQuotes(writtenName(*rowOf(optopt), current)) + " requires an argument");
+        }
+        if (code == '?') {
+            if (!current.starts_with("--")) {
+                return failure("unrecognized option " + inQuotes(std::string("-") + static_cast<char>(optopt)));
+            }
+            if (optopt != 0) {
+                return failure("option " + inQuotes(writtenName(*rowOf(optopt), current)) +
+                               " doesn't allow an argument");
+            }
+            return failure(unknownLongOption(current));
+        }
+        const OptionRow& row = *rowOf(code);
+        const std::string_view value = optarg != nullptr ? optarg : "";
+        if (std::string problem = row.apply(line, value); !problem.empty()) {
+            return failure("invalid argument " + inQuotes(value) + " for " + inQuotes(writtenName(row, current)) +
+                           ": " + problem);
+        }
+        if (line.action != Action::play) {
+            return line;  // --help and --version end the reading
+        }
+    }
+    if (optind < argc) {
+        return failure("unexpected argument " + inQuotes(argv[optind]));
+    }
+    return checkCombinations(std::move(line));
 }
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
@@ -188,6 +244,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     return parseCommandLine(arguments);
 }
 
+void resolveAgainst(CommandLine& line, const std::string& startFolder) {
+    for (std::string* path : {&line.recordPath, &line.playPath}) {
+        if (!path->empty()) *path = (std::filesystem::path(startFolder) / *path).lexically_normal().string();
+    }
+}
+
 std::string usageText() {
     constexpr std::size_t helpColumn = 22;
     std::string text =
@@ -195,11 +257,19 @@ std::string usageText() {
         "A turn-based artillery game for two to six players on one keyboard.\n"
         "\n";
     for (const OptionRow& row : options) {
-        std::string left = "  --" + std::string(row.name);
+        std::string left = "  ";
+        if (row.shortName != 0) {
+            left += std::string("-") + row.shortName;
+            if (!row.valueName.empty()) left += " " + std::string(row.valueName);
+            left += ", ";
+        }
+        left += "--" + std::string(row.name);
         if (!row.valueName.empty()) {
             left += "=" + std::string(row.valueName);
         }
-        left.resize(std::max(left.size() + 2, helpColumn), ' ');
+        // A left column too wide for the help column puts the help below it.
+        if (left.size() + 2 > helpColumn) left += "\n";
+        left.resize(left.back() == '\n' ? left.size() + helpColumn : helpColumn, ' ');
         text += left;
         // Continuation lines of the help start in the help column too.
         for (char c : row.help) {

@@ -1,9 +1,10 @@
 #pragma once
-// The program's command line, GNU style: long options only, a value given as
-// --name=VALUE or as the next argument, "--" ending the options, and a long
-// option abbreviated to any prefix that names it alone. The game takes no
-// other arguments. Parsing is a pure function of the arguments, so that
-// every case is testable without opening a window.
+// The program's command line, GNU style, read by the C library's getopt_long:
+// long options (and -C), a value given as --name=VALUE or as the next
+// argument, "--" ending the options, and a long option abbreviated to any
+// prefix that names it alone. The game takes no other arguments. Parsing is
+// a pure function of the arguments, so that every case is testable without
+// opening a window.
 //
 // Each option is one row of a table in command_line.cpp: its name, its value
 // (if it takes one), its line of help, and what it sets.
@@ -33,8 +34,16 @@ struct CommandLine {
     std::string playPath;    // --play FILE
     bool fast = false;       // --fast: played as quickly as the machine goes
     bool verify = false;     // --verify: no window, every frame checked
+    // -C DIR, --directory=DIR: the folder to run in, entered after the file
+    // arguments above are made absolute (see resolveAgainst).
+    std::string directory;
     std::string error;  // for usageError: what was wrong, one line
 };
+
+// The replay files made absolute against `startFolder` (the working folder the
+// program was started in), so that they still name the same files after the
+// program has changed to `directory`.
+void resolveAgainst(CommandLine& line, const std::string& startFolder);
 
 // Reads the arguments that follow the program name.
 CommandLine parseCommandLine(std::span<const std::string_view> arguments);

@@ -4,25 +4,38 @@
 //
 // The command line is read first: help, the version and usage errors are
 // answered before SDL is touched, so a mistyped option never opens a window.
+// Then, in this order and still before any window: the file arguments are
+// made absolute and the folder of -C entered, the file of --record created
+// (never over an existing one), and a replay to play read, checked and
+// copied.
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
 
+#include "platform/file_services.hpp"
+#include "platform/new_file.hpp"
 #include "platform/platform.hpp"
+#include "platform/sdl/sdl_platform.hpp"
+#include "program/command_line.hpp"
+#include "program/data_folder.hpp"
+#include "program/program_version.hpp"
 #include "program/replay/recording_platform.hpp"
 #include "program/replay/replay_session.hpp"
 #include "program/run_game.hpp"
-#include "program/command_line.hpp"
-#include "program/program_version.hpp"
-#include "platform/sdl/sdl_platform.hpp"
 
 namespace {
 
+using volmark::CommandLine;
+
 // Answers the command line itself when it asks for no game; returns the
 // program's status then, or -1 to play.
-int answerCommandLine(const volmark::CommandLine& line) {
-    using Action = volmark::CommandLine::Action;
+int answerCommandLine(const CommandLine& line) {
+    using Action = CommandLine::Action;
     switch (line.action) {
         case Action::play:
             return -1;
@@ -39,22 +52,79 @@ int answerCommandLine(const volmark::CommandLine& line) {
     return 1;
 }
 
+// -C DIR: the file arguments are taken from where the program was started,
+// then the program runs in DIR. Returns false, having said why, when DIR
+// cannot be entered.
+bool enterDirectory(CommandLine& line) {
+    if (line.directory.empty()) return true;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path startFolder = fs::current_path(error);
+    if (!error) {
+        volmark::resolveAgainst(line, startFolder.string());
+        fs::current_path(line.directory, error);
+    }
+    if (error) {
+        std::fprintf(stderr, "volmark: cannot change to the folder '%s': %s\n", line.directory.c_str(),
+                     error.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+// The file of --record, created in one exclusive step. Returns the status to
+// end with when it cannot be (2 for a file that exists), or -1 to go on.
+int createRecordingFile(const std::string& path, std::FILE*& file) {
+    volmark::NewFile created = volmark::createNewFile(path);
+    switch (created.result) {
+        case volmark::NewFileResult::created:
+            file = created.stream;
+            return -1;
+        case volmark::NewFileResult::exists:
+            std::fprintf(stderr, "volmark: '%s' exists already; --record never writes over a file\n%s",
+                         path.c_str(), volmark::usageText().c_str());
+            return volmark::usageErrorStatus;
+        case volmark::NewFileResult::failed:
+            break;
+    }
+    std::fprintf(stderr, "replay: cannot write %s: %s\n", path.c_str(), created.reason.c_str());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const volmark::CommandLine line = volmark::parseCommandLine(argc, argv);
+    CommandLine line = volmark::parseCommandLine(argc, argv);
     if (int status = answerCommandLine(line); status >= 0) {
         return std::fflush(stdout) == 0 ? status : 1;
     }
+    if (!enterDirectory(line)) return 1;
+    const std::string dataFolder = volmark::defaultDataFolder;
+
+    std::FILE* recordingFile = nullptr;
+    if (!line.recordPath.empty()) {
+        if (int status = createRecordingFile(line.recordPath, recordingFile); status >= 0) return status;
+    }
+    // Until the recorder takes it over, an empty file made here is removed
+    // again when the program cannot start.
+    auto dropRecordingFile = [&] {
+        if (recordingFile == nullptr) return;
+        std::fclose(recordingFile);
+        volmark::deleteFile(line.recordPath);
+    };
+
     // A replay to play is read and checked, and its private copy of the data
     // made, before any window opens; --verify opens none at all.
     std::string problem;
     std::unique_ptr<volmark::replay::PlaybackSession> playback;
     if (!line.playPath.empty()) {
-        playback = volmark::replay::PlaybackSession::open(line.playPath, "./data/", problem);
+        playback = volmark::replay::PlaybackSession::open(line.playPath, dataFolder, problem);
         if (!playback) {
             std::fprintf(stderr, "replay: %s\n", problem.c_str());
             return 1;
+        }
+        if (std::string note = playback->versionNote(volmark::programVersion()); !note.empty()) {
+            std::fprintf(stderr, "replay: %s\n", note.c_str());
         }
     }
     std::unique_ptr<volmark::SdlPlatform> backend;
@@ -62,22 +132,23 @@ int main(int argc, char** argv) {
         if (!line.verify) backend = std::make_unique<volmark::SdlPlatform>(line.display);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "volmark: %s\n", failure.what());
+        dropRecordingFile();
         return 1;
     }
+
     volmark::Platform* game = backend.get();
+    std::string gameData = dataFolder;
     std::unique_ptr<volmark::replay::RecordingPlatform> recorder;
     if (playback) {
-        game = playback->start(backend.get(), line.fast);
-        problem = "cannot enter the replay's copy of the data";
-    } else if (!line.recordPath.empty()) {
-        recorder = volmark::replay::startRecording(line.recordPath, *backend, volmark::programVersion(), problem);
+        game = &playback->start(backend.get(), line.fast);
+        gameData = playback->dataPath();
+    } else if (recordingFile != nullptr) {
+        recorder = volmark::replay::startRecording(recordingFile, line.recordPath, *backend,
+                                                   volmark::programVersion(), dataFolder);
+        recordingFile = nullptr;
         game = recorder.get();
     }
-    if (game == nullptr) {
-        std::fprintf(stderr, "replay: %s\n", problem.c_str());
-        return 1;
-    }
-    int status = volmark::runGame(*game);
+    int status = volmark::runGame(*game, gameData);
     if (recorder) recorder->finish(status);
     if (playback) status = playback->finish(status);
     recorder.reset();

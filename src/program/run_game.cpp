@@ -7,11 +7,11 @@
 
 namespace volmark {
 
-int runGame(Platform& game) {
+int runGame(Platform& game, const std::string& dataPath) {
     installPlatform(&game);
     int status = 1;
     try {
-        startUp();
+        startUp(dataPath);
     } catch (const ProgramExit& exit) {
         status = exit.status;
     } catch (const std::exception& failure) {

@@ -2,13 +2,16 @@
 // The game run on a platform from start-up to its end, as every entry point
 // of the program runs it (the desktop program, the replay verifier).
 
+#include <string>
+
 #include "platform/platform.hpp"
 
 namespace volmark {
 
-// Installs `game`, runs start-up until the program ends and returns the status
+// Installs `game`, runs start-up with the data folder `dataPath` (with its
+// trailing separator) until the program ends and returns the status
 // it ended with: a ProgramExit's, or 1 after any other failure, which is
 // reported on standard error. The platform is uninstalled before returning.
-int runGame(Platform& game);
+int runGame(Platform& game, const std::string& dataPath);
 
 }  // namespace volmark

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "program/data_folder.hpp"
 #include "program/replay/replay_session.hpp"
 #include "program/run_game.hpp"
 
@@ -22,15 +23,11 @@ int main(int argc, char** argv) {
     }
     std::string problem;
     std::unique_ptr<volmark::replay::PlaybackSession> playback =
-        volmark::replay::PlaybackSession::open(argv[1], "./data/", problem);
+        volmark::replay::PlaybackSession::open(argv[1], volmark::defaultDataFolder, problem);
     if (!playback) {
         std::fprintf(stderr, "replay: %s\n", problem.c_str());
         return 1;
     }
-    volmark::Platform* game = playback->start(nullptr, false);
-    if (game == nullptr) {
-        std::fputs("replay: cannot enter the replay's copy of the data\n", stderr);
-        return 1;
-    }
-    return playback->finish(volmark::runGame(*game));
+    volmark::Platform& game = playback->start(nullptr, false);
+    return playback->finish(volmark::runGame(game, playback->dataPath()));
 }

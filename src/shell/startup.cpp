@@ -12,13 +12,11 @@
 
 namespace volmark {
 
-void startUp() {
+void startUp(const std::string& dataFolder) {
     // Pages, bank slots and players: zero-filled storage that lives for the
     // whole run (static, so there is no allocation that could fail).
     resetState();
-    // The data directory "data" below the working directory, with the
-    // separator this file system uses.
-    dataPath = "./data/";
+    dataPath = dataFolder;
     const int16_t readMode = 0;
     delayFile(readMode);
     seedRandom(static_cast<float>(platform().secondsSinceMidnight()));

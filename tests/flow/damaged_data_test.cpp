@@ -15,6 +15,7 @@
 
 #include "assets/shipped_data.hpp"
 #include "display/keyboard.hpp"
+#include "program/data_folder.hpp"
 #include "shell/startup.hpp"
 #include "support/game_fixture.hpp"
 
@@ -203,7 +204,7 @@ protected:
         headless.tapAt(1900 * ms, scan::space);
         headless.tapAt(2100 * ms, scan::space);
         headless.setTimeLimit(20'000 * ms);
-        return exitStatusOf([] { startUp(); });
+        return exitStatusOf([] { startUp(defaultDataFolder); });
     }
 
     void expectOutcome(int status) {

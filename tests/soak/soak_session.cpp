@@ -1,5 +1,6 @@
 #include "soak/soak_session.hpp"
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <fstream>
@@ -7,6 +8,8 @@
 #include <unistd.h>
 
 #include "platform/platform.hpp"
+#include "program/data_folder.hpp"
+#include "program/program_version.hpp"
 #include "program/replay/recording_platform.hpp"
 #include "settings/settings_files.hpp"
 #include "shell/startup.hpp"
@@ -82,7 +85,7 @@ std::string play(SoakPlayer& player, const std::set<std::string>& shippedNames,
                  replay::RecordingPlatform* recording) {
     int status = -1;
     try {
-        startUp();
+        startUp(defaultDataFolder);
     } catch (const ProgramExit& exit) {
         status = exit.status;
         if (recording != nullptr) recording->finish(status);
@@ -117,12 +120,12 @@ SessionOutcome runSession(uint64_t seed, const std::string& replayPath) {
     SessionOutcome outcome;
     std::unique_ptr<replay::RecordingPlatform> recording;
     if (!replayPath.empty()) {
-        std::string problem;
-        recording = replay::startRecording(replayPath, player, "volmark_soak", problem,
-                                           [&player] { return player.now(); });
-        if (recording == nullptr) {
-            outcome.failure = "cannot record the replay: " + problem;
+        std::FILE* file = std::fopen(replayPath.c_str(), "wb");
+        if (file == nullptr) {
+            outcome.failure = "cannot record the replay: cannot write " + replayPath;
         } else {
+            recording = replay::startRecording(file, replayPath, player, programVersion(), defaultDataFolder,
+                                               [&player] { return player.now(); });
             installPlatform(recording.get());
         }
     }

@@ -33,13 +33,6 @@ std::vector<std::string> namesMatching(const std::string& pattern) {
     return names;
 }
 
-bool endsWithPng(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string ending = name.substr(name.size() - 4);
-    for (char& c : ending) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return ending == ".png";
-}
-
 }  // namespace
 
 void describeDataDirectory(const std::string& dataDirectory, Header& header) {
@@ -87,9 +80,8 @@ std::optional<PrivateDataCopy> PrivateDataCopy::make(const Header& header, const
     }
     PrivateDataCopy copy{fs::path(folder)};
     std::error_code error;
-    const fs::path data = copy.root_ / "data";
-    bool written = fs::create_directory(data, error) && !error;
-    const std::string into = data.string() + "/";
+    bool written = fs::create_directory(copy.root_ / "data", error) && !error;
+    const std::string into = copy.dataPath();
     if (written && header.optionsFile) written = writeNewFile(into + "options.cfg", *header.optionsFile) == FileError::none;
     if (written && header.delayFile) written = writeNewFile(into + "delay.cfg", *header.delayFile) == FileError::none;
     for (const auto& [name, contents] : files) {
@@ -108,49 +100,17 @@ std::optional<PrivateDataCopy> PrivateDataCopy::make(const Header& header, const
     return copy;
 }
 
-PrivateDataCopy::PrivateDataCopy(PrivateDataCopy&& other) noexcept
-    : root_(std::move(other.root_)), startedIn_(std::move(other.startedIn_)), entered_(other.entered_) {
+PrivateDataCopy::PrivateDataCopy(PrivateDataCopy&& other) noexcept : root_(std::move(other.root_)) {
     other.root_.clear();
-    other.entered_ = false;
 }
 
 PrivateDataCopy::~PrivateDataCopy() {
-    leave();
     if (!root_.empty()) {
         std::error_code ignored;
         fs::remove_all(root_, ignored);
     }
 }
 
-bool PrivateDataCopy::enter() {
-    std::error_code error;
-    startedIn_ = fs::current_path(error);
-    if (error) return false;
-    fs::current_path(root_, error);
-    entered_ = !error;
-    return entered_;
-}
-
-void PrivateDataCopy::leave() {
-    if (!entered_) return;
-    entered_ = false;
-    std::error_code error;
-    fs::current_path(startedIn_, error);
-    for (fs::directory_iterator entry(root_, error), end; !error && entry != end; entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        std::error_code ignored;
-        if (!endsWithPng(name) || !entry->is_regular_file(ignored)) continue;
-        // Never over a file the player already has: "-2", "-3" and so on
-        // before the extension while the name is taken.
-        const std::string stem = name.substr(0, name.size() - 4), extension = name.substr(name.size() - 4);
-        for (int attempt = 1; attempt < 100; ++attempt) {
-            const std::string target = attempt == 1 ? name : stem + "-" + std::to_string(attempt) + extension;
-            if (fs::copy_file(entry->path(), startedIn_ / target, fs::copy_options::none, ignored)) {
-                fs::remove(entry->path(), ignored);
-                break;
-            }
-        }
-    }
-}
+std::string PrivateDataCopy::dataPath() const { return (root_ / "data").string() + "/"; }
 
 }  // namespace volmark::replay

@@ -18,8 +18,9 @@ namespace volmark::replay {
 void describeDataDirectory(const std::string& dataDirectory, Header& header);
 
 // A temporary folder holding data/ as it was recorded, removed again when
-// this is destroyed. While entered it is the working directory, so the
-// game's "./data/" is the copy and whatever the game saves stays there.
+// this is destroyed. Playback gives the game dataPath() as its data folder,
+// so whatever the game saves stays in the copy; the working directory is
+// never changed, so screenshots land where the player started the game.
 class PrivateDataCopy {
 public:
     // Checks the player's files in `dataDirectory` against the header and
@@ -34,18 +35,14 @@ public:
     ~PrivateDataCopy();
 
     const std::filesystem::path& root() const { return root_; }
-    // Makes the copy the working directory, and back. Leaving also moves
-    // pictures taken meanwhile (*.png in the copy's folder) to the folder
-    // playback started in, so screenshots outlive the copy.
-    bool enter();
-    void leave();
+    // The copy's data folder, with its trailing separator, as the game's
+    // start-up takes it.
+    std::string dataPath() const;
 
 private:
     explicit PrivateDataCopy(std::filesystem::path root) : root_(std::move(root)) {}
 
     std::filesystem::path root_;
-    std::filesystem::path startedIn_;
-    bool entered_ = false;
 };
 
 }  // namespace volmark::replay

@@ -175,17 +175,12 @@ void RecordingPlatform::waitForKeyPress(double seconds) {
     write(encodeEvent(wait));
 }
 
-std::unique_ptr<RecordingPlatform> startRecording(const std::string& path, Platform& real,
-                                                  const std::string& programVersion, std::string& problem,
-                                                  TimeSource time, const std::string& dataDirectory) {
+std::unique_ptr<RecordingPlatform> startRecording(std::FILE* file, const std::string& path, Platform& real,
+                                                  const std::string& programVersion,
+                                                  const std::string& dataDirectory, TimeSource time) {
     Header header;
     header.programVersion = programVersion;
     describeDataDirectory(dataDirectory, header);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        problem = "cannot write " + path;
-        return nullptr;
-    }
     if (!time) time = steadyClockFromNow();
     header.seed = real.secondsSinceMidnight();
     return std::make_unique<RecordingPlatform>(real, file, path, std::move(header), std::move(time));

@@ -78,19 +78,18 @@ private:
     Palette palette_ = defaultPalette();
 };
 
-// Starts recording a session into `path` (made anew) on top of the real
-// backend: reads the clock once for the seed, notes the data directory as it
-// is now and writes the header. Install the result as the platform, run the
-// game from start-up, and call finish() with the status it ended with. On
-// failure returns nothing and sets `problem` to a one-line reason.
+// Starts recording a session into `file`, open for writing and empty (its
+// name `path`; the recorder closes it), on top of the real backend: reads the
+// clock once for the seed, notes the data directory as it is now and writes
+// the header. Install the result as the platform, run the game from
+// start-up, and call finish() with the status it ended with.
 //
 // `time` is the session's clock (the steady clock when empty); a scripted
 // backend passes its virtual time. `dataDirectory` is the game's data
-// directory; `volmark --play` plays the file back in a folder whose data/
-// holds a copy of it, so sessions played from "./data/" replay there.
-std::unique_ptr<RecordingPlatform> startRecording(const std::string& path, Platform& real,
-                                                  const std::string& programVersion, std::string& problem,
-                                                  TimeSource time = {},
-                                                  const std::string& dataDirectory = "./data/");
+// folder, the one its start-up is given; playback makes a private copy of it
+// and runs the game there.
+std::unique_ptr<RecordingPlatform> startRecording(std::FILE* file, const std::string& path, Platform& real,
+                                                  const std::string& programVersion,
+                                                  const std::string& dataDirectory, TimeSource time = {});
 
 }  // namespace volmark::replay

@@ -54,20 +54,22 @@ std::unique_ptr<PlaybackSession> PlaybackSession::open(const std::string& path, 
     return std::unique_ptr<PlaybackSession>(new PlaybackSession(std::move(*recording), std::move(*copy)));
 }
 
-Platform* PlaybackSession::start(Platform* display, bool fast, std::function<void(const std::string&)> say) {
-    if (!copy_.enter()) return nullptr;
+Platform& PlaybackSession::start(Platform* display, bool fast, std::function<void(const std::string&)> say) {
     PlaybackPlatform::Options options;
     options.display = display;
     options.recordedPace = !fast;
     options.say = std::move(say);
     playback_ = std::make_unique<PlaybackPlatform>(std::move(recording_), std::move(options));
-    return playback_.get();
+    return *playback_;
+}
+
+std::string PlaybackSession::versionNote(const std::string& thisVersion) const {
+    if (recordedBy_ == thisVersion) return {};
+    return "recorded by " + recordedBy_ + ", this is " + thisVersion;
 }
 
 int PlaybackSession::finish(int status) {
-    int verdict = playback_ ? playback_->finish(status) : 1;
-    copy_.leave();
-    return verdict;
+    return playback_ ? playback_->finish(status) : 1;
 }
 
 }  // namespace volmark::replay

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "assets/shipped_data.hpp"
+#include "program/data_folder.hpp"
 #include "program/replay/recording_platform.hpp"
 #include "platform/set1.hpp"
 #include "shell/startup.hpp"
@@ -56,11 +58,12 @@ protected:
             headless.tapAt(at, key);
             at += 500'000;
         }
-        std::string problem;
-        auto recorder = startRecording("session.vmr", headless, "test", problem, [this] { return headless.now(); });
-        ASSERT_NE(recorder, nullptr) << problem;
+        std::FILE* file = std::fopen("session.vmr", "wb");
+        ASSERT_NE(file, nullptr);
+        auto recorder = startRecording(file, "session.vmr", headless, "volmark test", defaultDataFolder,
+                                       [this] { return headless.now(); });
         installPlatform(recorder.get());
-        int status = exitStatusOf([] { startUp(); });
+        int status = exitStatusOf([] { startUp(defaultDataFolder); });
         recorder->finish(status);
         installPlatform(&headless);
         ASSERT_EQ(status, 0);
@@ -73,27 +76,33 @@ protected:
     Verdict playBack() {
         Verdict verdict;
         std::string problem;
-        auto session = PlaybackSession::open("session.vmr", "./data/", problem);
+        auto session = PlaybackSession::open("session.vmr", defaultDataFolder, problem);
         if (!session) {
             verdict.said.push_back(problem);
             return verdict;
         }
         resetState();
-        Platform* playback = session->start(nullptr, true, [&](const std::string& line) { verdict.said.push_back(line); });
-        EXPECT_NE(playback, nullptr);
-        if (playback == nullptr) return verdict;
-        played_in_ = fs::current_path();
-        installPlatform(playback);
-        int status = exitStatusOf([] { startUp(); });
+        Platform& playback = session->start(nullptr, true, [&](const std::string& line) { verdict.said.push_back(line); });
+        const std::string copy = session->dataPath();
+        installPlatform(&playback);
+        int status = exitStatusOf([&] {
+            working_folder_in_play_ = fs::current_path();
+            startUp(copy);
+        });
+        played_from_ = dataPath;
         installPlatform(&headless);
         verdict.status = session->finish(status);
         return verdict;
     }
 
     fs::path previous_;
-    fs::path played_in_;
+    fs::path working_folder_in_play_;
+    fs::path played_from_;  // the data folder the played game ran on
 };
 
+// The played game runs on the private copy, given to it as its data folder,
+// while the working folder stays the player's: screenshots taken meanwhile
+// land there, and nothing needs moving afterwards.
 TEST_F(ReplaySessionTest, PlaysInAPrivateCopyAndLeavesThePlayersSettingsAlone) {
     const std::string optionsAtStart = contents("data/options.cfg");
     recordOptionsSession();
@@ -107,31 +116,22 @@ TEST_F(ReplaySessionTest, PlaysInAPrivateCopyAndLeavesThePlayersSettingsAlone) {
     EXPECT_TRUE(verdict.said[0].ends_with(" frames match")) << verdict.said[0];
     // The session started from the settings it was recorded with, saved in
     // the copy, and the copy is gone; the player's own files are untouched.
-    EXPECT_NE(played_in_, startedIn);
-    EXPECT_FALSE(fs::exists(played_in_));
+    EXPECT_EQ(working_folder_in_play_, startedIn);
     EXPECT_EQ(fs::current_path(), startedIn);
+    EXPECT_TRUE(played_from_.is_absolute()) << played_from_;
+    EXPECT_NE(fs::weakly_canonical(played_from_), fs::weakly_canonical("data"));
+    EXPECT_FALSE(fs::exists(played_from_));
     EXPECT_EQ(contents("data/options.cfg"), optionsSaved);
 }
 
-// A screenshot lands in the working directory, which during playback is the
-// copy's folder: it comes out to the folder playback started in, next to
-// (never over) the player's own.
-TEST_F(ReplaySessionTest, ScreenshotsTakenDuringPlaybackOutliveTheCopy) {
+// A recording made by another version still plays, with a note to say so.
+TEST_F(ReplaySessionTest, TellsWhenTheRecordingCameFromAnotherVersion) {
     recordOptionsSession();
-    std::ofstream("volmark-1.png") << "the player's own";
     std::string problem;
-    auto session = PlaybackSession::open("session.vmr", "./data/", problem);
+    auto session = PlaybackSession::open("session.vmr", defaultDataFolder, problem);
     ASSERT_NE(session, nullptr) << problem;
-    ASSERT_NE(session->start(nullptr, true, [](const std::string&) {}), nullptr);
-    const fs::path copy = fs::current_path();
-    std::ofstream("volmark-1.png") << "taken in playback";
-    std::ofstream("volmark-2.png") << "also taken in playback";
-    session->finish(0);
-    EXPECT_EQ(contents("volmark-1.png"), "the player's own");
-    EXPECT_EQ(contents("volmark-1-2.png"), "taken in playback");
-    EXPECT_EQ(contents("volmark-2.png"), "also taken in playback");
-    session.reset();
-    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_EQ(session->versionNote("volmark test"), "");
+    EXPECT_EQ(session->versionNote("volmark 9.1"), "recorded by volmark test, this is volmark 9.1");
 }
 
 TEST_F(ReplaySessionTest, PicturesThatDifferFromTheRecordingAreNamedBeforeAnythingRuns) {
@@ -183,11 +183,11 @@ TEST_F(ReplaySessionTest, FilesThatCannotBePlayedGetOneLine) {
     for (const Case& c : cases) {
         std::ofstream("session.vmr", std::ios::binary | std::ios::trunc) << c.bytes;
         std::string problem;
-        EXPECT_EQ(PlaybackSession::open("session.vmr", "./data/", problem), nullptr);
+        EXPECT_EQ(PlaybackSession::open("session.vmr", defaultDataFolder, problem), nullptr);
         EXPECT_EQ(problem, c.said);
     }
     std::string problem;
-    EXPECT_EQ(PlaybackSession::open("no such file.vmr", "./data/", problem), nullptr);
+    EXPECT_EQ(PlaybackSession::open("no such file.vmr", defaultDataFolder, problem), nullptr);
     EXPECT_EQ(problem, "cannot read no such file.vmr");
 }
 

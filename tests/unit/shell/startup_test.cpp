@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "display/keyboard.hpp"
+#include "program/data_folder.hpp"
 #include "shell/fatal.hpp"
 #include "shell/startup.hpp"
 #include "support/game_fixture.hpp"
@@ -31,11 +32,26 @@ protected:
         }
         writeDataFile(name, bytes);
     }
-    int runStartUp() { return exitStatusOf([] { startUp(); }); }
+    int runStartUp() { return exitStatusOf([] { startUp(defaultDataFolder); }); }
 
 private:
     std::filesystem::path previous_;
 };
+
+// The data folder is the one start-up is given, wherever the program runs:
+// here from a working folder that has no data/ of its own.
+TEST_F(StartupTest, ReadsItsFilesFromTheDataFolderItIsGiven) {
+    writeDataFile("delay.cfg", " 10000 \r\n");
+    writePalette("normal.pal", 20);
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    headless.tapAt(1'000'000, scan::up);
+    headless.tapAt(2'000'000, scan::space);
+    const std::string given = dataDir().string() + "/";
+    EXPECT_EQ(exitStatusOf([&] { startUp(given); }), 0) << ::testing::PrintToString(headless.errorLines());
+    EXPECT_EQ(dataPath, given);
+    EXPECT_EQ(delayScale, 10000);
+    EXPECT_EQ(headless.palette()[5], (Rgb6{5, 20, 58}));
+}
 
 TEST_F(StartupTest, AMissingDelayFileStopsOnTheTextConsoleBeforeTheKeyTable) {
     writePalette("normal.pal", 10);
