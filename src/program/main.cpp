@@ -32,6 +32,16 @@ namespace {
 
 using volmark::CommandLine;
 
+// The window as the command line asks for it; a replay's window says that
+// it plays one, and which: "Volmark - replay of session.vmr".
+volmark::DisplayOptions displayFor(const CommandLine& line) {
+    volmark::DisplayOptions display = line.display;
+    if (!line.playPath.empty()) {
+        display.title += " - replay of " + std::filesystem::path(line.playPath).filename().string();
+    }
+    return display;
+}
+
 // Answers the command line itself when it asks for no game; returns the
 // program's status then, or -1 to play.
 int answerCommandLine(const CommandLine& line) {
@@ -129,7 +139,7 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<volmark::SdlPlatform> backend;
     try {
-        if (!line.verify) backend = std::make_unique<volmark::SdlPlatform>(line.display);
+        if (!line.verify) backend = std::make_unique<volmark::SdlPlatform>(displayFor(line));
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "volmark: %s\n", failure.what());
         dropRecordingFile();
