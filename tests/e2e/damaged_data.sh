@@ -61,9 +61,15 @@ damaged_copy guns_halved
 head -c 123 "$STAGE/data/1.gfx" >"$GAME_DIR/data/1.gfx"
 run_case guns_halved "Subscript out of range" match
 
+# Width -4096 by 64 rows: a size that 16 bits cannot count.
 damaged_copy tile_negative_width
 printf '\x00\x80' | dd of="$GAME_DIR/data/GRASS.PUT" bs=1 seek=7 conv=notrunc status=none
 run_case tile_negative_width "Bad image file" match
+
+# Height -1: the image walk steps back out of the front of the bank.
+damaged_copy tile_negative_height
+printf '\xff\xff' | dd of="$GAME_DIR/data/GRASS.PUT" bs=1 seek=9 conv=notrunc status=none
+run_case tile_negative_height "Subscript out of range" match
 
 damaged_copy options_abc
 printf ' abc , 150 , 133 ,GRASS.PUT, 40 , 159 \r\n' >"$GAME_DIR/data/options.cfg"
