@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "settings/settings_files.hpp"
 #include "shell/fatal.hpp"
 #include "shell/file_failure.hpp"
 #include "shell/state.hpp"
@@ -14,6 +15,15 @@ namespace volmark {
 namespace {
 
 constexpr std::size_t headerBytes = 7;
+
+// Stops for a fault in an image file's contents, saying which file and why
+// beside the stop's message when the bank came from a file.
+[[noreturn]] void stopForImages(const std::string& file, const std::string& why, std::string_view message) {
+    if (file.empty()) {
+        fatalStop(message);
+    }
+    stopForFileContents(file, why, message);
+}
 
 // Stores the data bytes into the bank as little-endian words, whatever the
 // machine's byte order.
@@ -31,12 +41,12 @@ void storeBytes(const std::vector<char>& bytes, SpriteBank& bank) {
 // may be zero or negative: the walk then stands still or runs backwards, and
 // ends at the thousand-image limit or at a position before the bank. A size
 // that 16 bits cannot count has no meaning at all, and such a file is refused.
-int32_t imageBytes(const SpriteBank& bank, int32_t p) {
+int32_t imageBytes(const SpriteBank& bank, int32_t p, const std::string& file) {
     int32_t width = bank[static_cast<std::size_t>(p) - 1] / 8;  // truncates toward zero
     int32_t height = bank[static_cast<std::size_t>(p)];
     int32_t pixels = height * width;
     if (pixels < INT16_MIN || pixels + 4 > INT16_MAX) {
-        fatalStop(message::badImageFile);
+        stopForImages(file, "the image at word " + std::to_string(p) + " is too large", message::badImageFile);
     }
     int32_t size = pixels + 4;
     return size % 2 == 0 ? size : size + 1;  // -5 pads to -4, as 5 pads to 6
@@ -44,7 +54,7 @@ int32_t imageBytes(const SpriteBank& bank, int32_t p) {
 
 void loadIndexedBank(const std::string& file, SpriteBank& bank, FrameIndex& index) {
     loadBank(dataPath + file, bank);
-    buildFrameIndex(bank, index);
+    buildFrameIndex(bank, index, dataPath + file);
 }
 
 }  // namespace
@@ -55,7 +65,7 @@ void loadBank(const std::string& name, SpriteBank& bank) {
     int64_t words = (static_cast<int64_t>(std::min<std::uintmax_t>(length, INT32_MAX)) -
                      static_cast<int64_t>(headerBytes)) / 2;
     if (words < 1 || words > maxBankWords) {
-        fatalStop(message::subscript);
+        stopForImages(name, words < 1 ? "file too short" : "file too long", message::subscript);
     }
     bank.assign(static_cast<std::size_t>(words), 0);
 
@@ -63,7 +73,7 @@ void loadBank(const std::string& name, SpriteBank& bank) {
     openOrStop(file, name);
     std::array<char, headerBytes> header{};
     if (file.read(header.data(), header.size()) != header.size()) {
-        fatalStop(message::pastEnd);
+        stopForImages(name, "file too short", message::pastEnd);
     }
     auto dataLength = static_cast<std::size_t>(static_cast<uint8_t>(header[5]) |
                                                static_cast<uint8_t>(header[6]) << 8);
@@ -71,12 +81,13 @@ void loadBank(const std::string& name, SpriteBank& bank) {
     // itself never holds more than the file has after its header.
     std::vector<char> data(std::min(dataLength, bank.size() * 2));
     if (file.read(data.data(), data.size()) != data.size()) {
-        fatalStop(message::pastEnd);  // the file shrank since its length was taken
+        // The file shrank since its length was taken.
+        stopForImages(name, "file too short", message::pastEnd);
     }
     storeBytes(data, bank);
 }
 
-void buildFrameIndex(const SpriteBank& bank, FrameIndex& index) {
+void buildFrameIndex(const SpriteBank& bank, FrameIndex& index, const std::string& file) {
     const auto words = static_cast<int32_t>(bank.size());
     std::vector<int16_t> found;
     int32_t p = 1;
@@ -85,10 +96,14 @@ void buildFrameIndex(const SpriteBank& bank, FrameIndex& index) {
         // start before the last word, so theirs always does. A walk that ran
         // backwards may have left the bank at its front.
         if (found.size() == maxBankImages || p < 1 || p + 1 > words) {
-            fatalStop(message::subscript);
+            stopForImages(file,
+                          found.size() == maxBankImages ? "more than 1000 images"
+                          : p < 1                       ? "its images run back before its start"
+                                                        : "file too short for an image",
+                          message::subscript);
         }
         found.push_back(static_cast<int16_t>(p));
-        p += imageBytes(bank, p) / 2;
+        p += imageBytes(bank, p, file) / 2;
     } while (p < words);
     index = std::move(found);
 }
@@ -96,6 +111,11 @@ void buildFrameIndex(const SpriteBank& bank, FrameIndex& index) {
 void loadBanks() {
     FrameIndex gunIndex;
     loadIndexedBank("1.gfx", gunBank, gunIndex);
+    // A gun for each of the six records: the stop frameAt() would make at the
+    // first missing one, with the file named.
+    if (gunIndex.size() < static_cast<std::size_t>(maxPlayers)) {
+        stopForImages(dataPath + "1.gfx", "fewer than 6 images", message::subscript);
+    }
     for (int k = 0; k < maxPlayers; ++k) {
         players[static_cast<std::size_t>(k)].frame = frameAt(gunIndex, k + 1);
     }
@@ -104,7 +124,8 @@ void loadBanks() {
     // name comes from a settings file, so it may only name a file of the data
     // directory.
     if (!isBareFileName(tileFile)) {
-        fatalStop(message::badTileFileName);
+        stopForFileContents(optionsFileName(), "the tile file \"" + tileFile + "\" is no file of the data folder",
+                            message::badTileFileName);
     }
     loadIndexedBank(tileFile, tileBank, tileIndex);
     loadIndexedBank("3.gfx", markerBank, markerIndex);

@@ -20,7 +20,8 @@ constexpr int maxBankWords = 32767;
 // Replaces the bank with (file length - 7) / 2 zero words and reads the
 // header's L data bytes into them, at most as many as the bank holds. Stops
 // with "Subscript out of range" when that word count is below 1 or above
-// 32767, and with the data file messages when the file cannot be read.
+// 32767, and with the data file messages when the file cannot be read; each
+// stop also says on standard error which file and why.
 void loadBank(const std::string& name, SpriteBank& bank);
 
 // Replaces the index with the 1-based word positions of the bank's images,
@@ -29,8 +30,10 @@ void loadBank(const std::string& name, SpriteBank& bank);
 // walk stands still or goes back, and may record a position more than once.
 // Stops with "Subscript out of range" for a bank of one word, for more than
 // 1000 images and for a position before the bank's first word, and with "Bad
-// image file" for an image whose size does not fit in 16 bits.
-void buildFrameIndex(const SpriteBank& bank, FrameIndex& index);
+// image file" for an image whose size does not fit in 16 bits. `file` names
+// the file the bank came from, for the line on standard error that says
+// which file and why; a bank that came from no file leaves it empty.
+void buildFrameIndex(const SpriteBank& bank, FrameIndex& index, const std::string& file = {});
 
 // Loads, for a match: "1.gfx" into gunBank (image k + 1 to the frame of player
 // k, six needed), "2.gfx" into blastBank and blastIndex, the tile file into

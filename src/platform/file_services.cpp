@@ -22,6 +22,18 @@ namespace {
 
 FileFailure lastFailure;
 
+// Names and reasons may carry bytes of a damaged file: control codes become
+// '?', so whoever shows the failure (a terminal, a page) is never steered
+// by them.
+std::string printable(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = '?';
+        }
+    }
+    return text;
+}
+
 // Records the failure, if it is one, and hands the kind on.
 FileError recorded(FileError error, const std::string& name, std::string reason) {
     if (error != FileError::none) {
@@ -203,7 +215,7 @@ FileError replaceFile(const std::string& name, std::string_view contents) {
 const FileFailure& lastFileFailure() { return lastFailure; }
 
 void noteFileFailure(std::string path, std::string reason) {
-    lastFailure = FileFailure{std::move(path), std::move(reason)};
+    lastFailure = FileFailure{printable(std::move(path)), printable(std::move(reason))};
 }
 
 void resetFileServices() {

@@ -74,7 +74,8 @@ FileError replaceFile(const std::string& name, std::string_view contents);
 
 // The file behind the last failure: the name as the caller gave it, and why,
 // in the system's words where the system gave the reason ("no such file",
-// "read-only", "no space left on device", "file too short").
+// "read-only", "no space left on device", "file too short"). Control codes
+// in either are kept as '?', so both can be shown as they are.
 struct FileFailure {
     std::string path;
     std::string reason;

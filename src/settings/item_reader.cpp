@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "shell/fatal.hpp"
+#include "shell/file_failure.hpp"
 
 namespace volmark {
 
@@ -12,6 +13,12 @@ constexpr int endOfFile = std::char_traits<char>::eof();
 constexpr int space = ' ', comma = ',', cr = '\r', lf = '\n', quote = '"';
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// An item's text as a stop's reason shows it: at most 40 bytes of it.
+std::string shown(const std::string& text) {
+    constexpr std::size_t most = 40;
+    return text.size() <= most ? text : text.substr(0, most) + "...";
+}
 
 // A line ends with CR LF as the game writes it, or with a lone LF or CR as
 // text editors write it; each ends an item the way a comma does.
@@ -61,10 +68,18 @@ void ItemReader::skipSpaces() {
     }
 }
 
+void ItemReader::stop(std::string_view message, const std::string& why) const {
+    if (file_.empty()) {
+        fatalStop(message);
+    }
+    stopForFileContents(file_, why, message);
+}
+
 void ItemReader::startItem() {
+    ++item_;
     skipSpaces();
     if (next() == endOfFile) {
-        fatalStop(message::pastEnd);
+        stop(message::pastEnd, "file too short (item " + std::to_string(item_) + " missing)");
     }
 }
 
@@ -91,7 +106,8 @@ bool ItemReader::endsItemAfterSpaces() {
 
 int64_t ItemReader::readNumber() {
     startItem();
-    std::string text;
+    std::string& text = text_;
+    text.clear();
     while (next() != endOfFile && next() != comma && next() != space && !startsLineEnd(next())) {
         text += static_cast<char>(in_.get());
     }
@@ -104,7 +120,7 @@ int64_t ItemReader::readNumber() {
     }
     std::optional<int64_t> value = numberValue(text);
     if (!value) {
-        fatalStop(message::badSettingsNumber);
+        stop(message::badSettingsNumber, "item " + std::to_string(item_) + " is no number: \"" + shown(text) + "\"");
     }
     return *value;
 }
@@ -112,7 +128,7 @@ int64_t ItemReader::readNumber() {
 int16_t ItemReader::readInt16() {
     int64_t value = readNumber();
     if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max()) {
-        fatalStop(message::overflow);
+        stop(message::overflow, "item " + std::to_string(item_) + " is out of range: " + shown(text_));
     }
     return static_cast<int16_t>(value);
 }
@@ -120,7 +136,7 @@ int16_t ItemReader::readInt16() {
 int32_t ItemReader::readInt32() {
     int64_t value = readNumber();
     if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
-        fatalStop(message::overflow);
+        stop(message::overflow, "item " + std::to_string(item_) + " is out of range: " + shown(text_));
     }
     return static_cast<int32_t>(value);
 }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace volmark {
 
@@ -29,7 +30,10 @@ std::optional<int64_t> numberValue(std::string_view text);
 
 class ItemReader {
 public:
-    explicit ItemReader(std::istream& in) : in_(in) {}
+    // `file` names the file the stream reads, as the game opened it; a stop
+    // for its contents then also says which file and item it was on
+    // standard error. Text that is no file (empty name) stops without it.
+    explicit ItemReader(std::istream& in, std::string file = {}) : in_(in), file_(std::move(file)) {}
 
     // A numeric item for a 16-bit setting; stops with "Overflow" outside
     // -32768 to 32767, and with "Bad number in settings file" when the item
@@ -51,8 +55,13 @@ private:
     void endLine();    // consumes a CR LF, or a lone CR or LF
     bool endsItemAfterSpaces();
     int next() { return in_.peek(); }
+    // Stops with the message, saying why beside it when the text is a file's.
+    [[noreturn]] void stop(std::string_view message, const std::string& why) const;
 
     std::istream& in_;
+    std::string file_;
+    int item_ = 0;     // the item being read, from 1
+    std::string text_;  // the last numeric item's text
 };
 
 }  // namespace volmark

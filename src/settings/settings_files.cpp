@@ -10,18 +10,14 @@
 
 namespace volmark {
 
-namespace {
-
-std::string optionsName() { return dataPath + "options.cfg"; }
-std::string delayName() { return dataPath + "delay.cfg"; }
-
-}  // namespace
+std::string optionsFileName() { return dataPath + "options.cfg"; }
+std::string delayFileName() { return dataPath + "delay.cfg"; }
 
 void loadOptions() {
     InputFile file;
-    openOrStop(file, optionsName());
+    openOrStop(file, optionsFileName());
     std::istream in(&file);
-    ItemReader items(in);
+    ItemReader items(in, optionsFileName());
     terrainType = items.readInt16();
     groundColour = items.readInt16();
     backgroundColour = items.readInt16();
@@ -32,18 +28,18 @@ void loadOptions() {
 
 void saveOptions() {
     OptionValues values{terrainType, groundColour, backgroundColour, tileFile, projectileColour, surfaceColour};
-    replaceFileOrStop(optionsName(), optionsLine(values));
+    replaceFileOrStop(optionsFileName(), optionsLine(values));
 }
 
 void delayFile(const int16_t& mode) {
     if (mode == 0) {
         InputFile file;
-        openOrStop(file, delayName());
+        openOrStop(file, delayFileName());
         std::istream in(&file);
-        delayScale = ItemReader(in).readInt32();
+        delayScale = ItemReader(in, delayFileName()).readInt32();
         return;
     }
-    replaceFileOrStop(delayName(), delayLine(delayScale));
+    replaceFileOrStop(delayFileName(), delayLine(delayScale));
 }
 
 }  // namespace volmark

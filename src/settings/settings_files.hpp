@@ -3,8 +3,14 @@
 // four colours, tile file name) and "delay.cfg" (the pacing delay scale).
 
 #include <cstdint>
+#include <string>
 
 namespace volmark {
+
+// The files' names as the game opens them: dataPath + "options.cfg", and
+// dataPath + "delay.cfg".
+std::string optionsFileName();
+std::string delayFileName();
 
 // Reads terrainType, groundColour, backgroundColour, tileFile,
 // projectileColour and surfaceColour from dataPath + "options.cfg".

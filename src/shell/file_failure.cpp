@@ -1,5 +1,8 @@
 #include "shell/file_failure.hpp"
 
+#include <cstdio>
+#include <utility>
+
 #include "shell/fatal.hpp"
 
 namespace volmark {
@@ -15,10 +18,22 @@ std::string_view fileFailureMessage(FileError error) {
     return message::accessError;
 }
 
+void tellFileFailure() {
+    const FileFailure& failure = lastFileFailure();
+    std::fprintf(stderr, "volmark: %s: %s\n", failure.path.c_str(), failure.reason.c_str());
+}
+
 void stopOnFileFailure(FileError error) {
     if (error != FileError::none) {
+        tellFileFailure();
         fatalStop(fileFailureMessage(error));
     }
+}
+
+void stopForFileContents(const std::string& path, std::string reason, std::string_view message) {
+    noteFileFailure(path, std::move(reason));
+    tellFileFailure();
+    fatalStop(message);
 }
 
 void openOrStop(InputFile& file, const std::string& name) { stopOnFileFailure(file.open(name)); }

@@ -1,7 +1,10 @@
 #pragma once
 // What a failed file operation means to the player: the message of the
 // fatal stop. The one place that turns a file failure into the stop, so every
-// loader and writer reads "open it, or stop".
+// loader and writer reads "open it, or stop". Beside the stop's screen, which
+// names no file, one line on standard error says which file it was and why
+// ("volmark: ./data/options.cfg: read-only"). It is written straight to the
+// stream, not through the platform, so a replay records nothing of it.
 
 #include <cstdint>
 #include <string>
@@ -14,8 +17,18 @@ namespace volmark {
 // The message the fatal stop shows for a failure of the given kind.
 std::string_view fileFailureMessage(FileError error);
 
-// Does nothing for FileError::none; otherwise stops with the kind's message.
+// Writes "volmark: PATH: REASON" for the file services' last failure to
+// standard error.
+void tellFileFailure();
+
+// Does nothing for FileError::none; otherwise tells the file services' last
+// failure and stops with the kind's message.
 void stopOnFileFailure(FileError error);
+
+// For a fault that the reader found in a file's contents: records it with
+// the file services, tells it, and stops with the message.
+[[noreturn]] void stopForFileContents(const std::string& path, std::string reason,
+                                      std::string_view message);
 
 // The file operations a loader or writer uses, each stopping on failure:
 // "Path not found", "File not found", "Path/File access error", "Disk full".

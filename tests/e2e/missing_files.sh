@@ -5,6 +5,8 @@
 #    switched on, so the message stands on the text console;
 #  - without normal.pal after both are on, so the message stands over the
 #    picture and the key still reaches the wait.
+# Beside the message, standard error names the file as the game opened it
+# and why: "volmark: ./data/FILE: no such file".
 #   missing_files.sh STAGE_DIR BUILD_DIR
 set -uo pipefail
 STAGE="$1"
@@ -24,6 +26,8 @@ run_without() {
   wait_for_window
   wait_for_text "$GAME_ERR" "Hit any key to return to system" 10
   grep -qx "File not found" "$GAME_ERR" || fail "without $1 the message is not \"File not found\""
+  grep -qxF "volmark: ./data/$1: no such file" "$GAME_ERR" ||
+    fail "without $1 standard error does not say which file and why: $(cat "$GAME_ERR")"
   sleep 0.5  # the game presents within a refresh; give the X server time
 }
 
