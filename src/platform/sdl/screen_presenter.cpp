@@ -5,17 +5,15 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/font.hpp"
+#include "platform/console_picture.hpp"
+#include "platform/sdl/display_colours.hpp"
 
 namespace volmark {
 
 namespace {
 
-constexpr int consoleWidth = consoleColumns * cellSize;   // 640
-constexpr int consoleHeight = consoleRows * cellSize;     // 200
 constexpr int windowedWidth = 960;
 constexpr int windowedHeight = 720;
-constexpr uint32_t consoleInk = 0xAAAAAA;  // light grey, colour 7 of the text modes
 
 [[noreturn]] void failWith(const char* what) {
     throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
@@ -145,8 +143,7 @@ SDL_Renderer* createRenderer(SDL_Window* window, const XServerFacts& facts) {
 ScreenPresenter::ScreenPresenter(const DisplayOptions& options)
     : scale_(options.scale),
       picturePixels_{pictureWidth, pictureHeight, std::vector<uint32_t>(pictureBytes)},
-      consolePixels_{consoleWidth, consoleHeight,
-                     std::vector<uint32_t>(std::size_t{consoleWidth} * consoleHeight)} {
+      consolePixels_{consolePictureWidth, consolePictureHeight, std::vector<uint32_t>(consolePicturePixels)} {
     // Opened borderless over the whole desktop and then made full screen, so
     // the picture covers the screen even where no window manager acts on the
     // full-screen request (a bare X server).
@@ -196,13 +193,8 @@ void ScreenPresenter::presentPicture(PictureView indices,
 }
 
 void ScreenPresenter::presentConsole(const TextConsole& console) {
-    for (int row = 0; row < consoleRows; ++row) {
-        uint32_t* cell = consolePixels_.pixels.data() + row * cellSize * consoleWidth;
-        for (int column = 0; column < consoleColumns; ++column) {
-            drawGlyph(console.cell(row, column), cell, consoleWidth, consoleInk, uint32_t{0});
-            cell += cellSize;
-        }
-    }
+    drawConsolePicture(console, std::span<uint32_t, consolePicturePixels>(consolePixels_.pixels),
+                       rgb888(consoleInk()), uint32_t{0});
     // Text stays crisp: the even mode's soft edges would only blur it.
     show(consolePixels_, scale_ == ScaleMode::even ? ScaleMode::sharp : scale_);
 }

@@ -4,17 +4,14 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/default_colours.hpp"
+#include "platform/console_picture.hpp"
 #include "platform/file_services.hpp"
-#include "platform/font.hpp"
 #include "platform/sdl/display_colours.hpp"
 
 namespace volmark {
 
 namespace {
 
-// Light grey: colour 7 of the text modes, the colour console text has.
-constexpr uint8_t consoleInkIndex = 7;
 // Names taken this many times in one second mean something else is wrong.
 constexpr int mostAttempts = 1000;
 
@@ -70,16 +67,9 @@ RgbImage pictureImage(PictureView indices, const std::array<uint32_t, paletteEnt
 }
 
 RgbImage consoleImage(const TextConsole& console) {
-    constexpr int width = consoleColumns * cellSize;
-    constexpr int height = consoleRows * cellSize;
-    RgbImage image{width, height, std::vector<uint32_t>(static_cast<std::size_t>(width) * height)};
-    const uint32_t ink = rgb888(defaultPalette()[consoleInkIndex]);
-    for (int row = 0; row < consoleRows; ++row) {
-        for (int column = 0; column < consoleColumns; ++column) {
-            uint32_t* cell = image.pixels.data() + (row * cellSize) * width + column * cellSize;
-            drawGlyph(console.cell(row, column), cell, width, ink, uint32_t{0});
-        }
-    }
+    RgbImage image{consolePictureWidth, consolePictureHeight, std::vector<uint32_t>(consolePicturePixels)};
+    drawConsolePicture(console, std::span<uint32_t, consolePicturePixels>(image.pixels), rgb888(consoleInk()),
+                       uint32_t{0});
     return image;
 }
 
