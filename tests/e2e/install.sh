@@ -65,9 +65,10 @@ env -u HOME -u XDG_DATA_HOME "$LAUNCHER" >/dev/null 2>"$WORK_DIR/nohome.err" || 
 [[ $status -eq 1 ]] || fail "the launcher without HOME ended with status $status, not 1"
 grep -q "XDG_DATA_HOME nor HOME" "$WORK_DIR/nohome.err" || fail "no word of the missing HOME: $(cat "$WORK_DIR/nohome.err")"
 
-# --- The launcher hands every argument over untouched and ends with the
-# program's status, run in the game folder: seen in a copy of the installed
-# tree whose program is a script that reports what it got.
+# --- The launcher hands every argument over untouched after -C and the game
+# folder, stays where it was started, and ends with the program's status:
+# seen in a copy of the installed tree whose program is a script that
+# reports what it got.
 STUB_ROOT="$WORK_DIR/stub root"
 cp -a "$ROOT" "$STUB_ROOT"
 cat >"$STUB_ROOT/usr/libexec/volmark/volmark" <<'STUB'
@@ -77,19 +78,20 @@ for argument in "$@"; do printf '[%s]\n' "$argument"; done
 exit 3
 STUB
 status=0
-env HOME="$WORK_DIR/stub home" XDG_DATA_HOME= "$STUB_ROOT/usr/bin/volmark" '--scale=sharp' 'two  words' '' '*' \
-  >"$WORK_DIR/stub.out" || status=$?
+(cd "$WORK_DIR" && env HOME="$WORK_DIR/stub home" XDG_DATA_HOME= "$STUB_ROOT/usr/bin/volmark" \
+  '--scale=sharp' 'two  words' '' '*' >"$WORK_DIR/stub.out") || status=$?
 [[ $status -eq 3 ]] || fail "the launcher ended with status $status, not the program's 3"
-printf '%s\n' "$WORK_DIR/stub home/.local/share/volmark" '[--scale=sharp]' '[two  words]' '[]' '[*]' >"$WORK_DIR/stub.expected"
+printf '%s\n' "$WORK_DIR" '[-C]' "[$WORK_DIR/stub home/.local/share/volmark]" \
+  '[--scale=sharp]' '[two  words]' '[]' '[*]' >"$WORK_DIR/stub.expected"
 cmp -s "$WORK_DIR/stub.expected" "$WORK_DIR/stub.out" ||
-  fail "the program did not get the arguments in the game folder: $(diff "$WORK_DIR/stub.expected" "$WORK_DIR/stub.out")"
+  fail "the program did not get -C, the game folder and the arguments: $(diff "$WORK_DIR/stub.expected" "$WORK_DIR/stub.out")"
 
-# launch LAUNCHER: starts it from the work folder, not the game folder, so
-# that only the launcher can bring the game to its data.
+# launch LAUNCHER [ARGUMENT...]: starts it from the work folder, not the game
+# folder, so that only the launcher can bring the game to its data.
 launch() {
   GAME_OUT="$WORK_DIR/game.out"
   GAME_ERR="$WORK_DIR/game.err"
-  (cd "$WORK_DIR" && exec "$1" >"$GAME_OUT" 2>"$GAME_ERR" </dev/null) &
+  (cd "$WORK_DIR" && exec "$@" >"$GAME_OUT" 2>"$GAME_ERR" </dev/null) &
   GAME_PID=$!
 }
 
@@ -177,3 +179,24 @@ cmp -s "$WORK_DIR/delay.player" "$GAME_FOLDER/data/delay.cfg" || fail "the playe
 [[ -f "$GAME_FOLDER/data/MINE.PUT" ]] || fail "the player's own tile set is gone"
 exit_through_credits
 echo "PASS: second start refreshed the pictures, added the new tile set, kept the player's settings and files"
+
+# --- From a terminal in another folder, with an abbreviated option: the
+# launcher gives the game its folder by -C, so the recording is made where
+# the player typed the command, not in the game folder; played back from
+# there it matches; and a second recording under its name is refused.
+launch "$LAUNCHER" --rec=x.vmr
+wait_for_window
+exit_through_credits
+[[ "$(head -c 8 "$WORK_DIR/x.vmr" 2>/dev/null)" == VMREPLAY ]] || fail "--rec=x.vmr made no replay in the folder it was typed in"
+[[ ! -e "$GAME_FOLDER/x.vmr" ]] || fail "--rec=x.vmr wrote into the game folder"
+status=0
+(cd "$WORK_DIR" && "$LAUNCHER" --pl x.vmr --verify >"$WORK_DIR/verify.out" 2>&1) || status=$?
+[[ $status -eq 0 ]] && grep -Eq '^replay: [0-9]+ frames match$' "$WORK_DIR/verify.out" ||
+  fail "--pl x.vmr --verify from the same folder: status $status, $(cat "$WORK_DIR/verify.out")"
+before=$(od -An -tx1 "$WORK_DIR/x.vmr")
+status=0
+(cd "$WORK_DIR" && "$LAUNCHER" --record x.vmr >/dev/null 2>"$WORK_DIR/again.err") || status=$?
+[[ $status -eq 2 ]] && grep -qF "volmark: '$WORK_DIR/x.vmr' exists already; --record never writes over a file" "$WORK_DIR/again.err" ||
+  fail "a second --record x.vmr: status $status, $(head -1 "$WORK_DIR/again.err")"
+[[ "$(od -An -tx1 "$WORK_DIR/x.vmr")" == "$before" ]] || fail "a refused --record changed the recording"
+echo "PASS: --rec=x.vmr through the launcher records where it was typed, plays back from there, is never overwritten"

@@ -37,4 +37,18 @@ expect 1 "replay: bad.vmr is not a replay file" --play bad.vmr
 # With no data folder the replay's pictures are missing.
 expect 1 "replay: data/" --play "$replay" --verify
 [ ! -e x.vmr ] || { echo "a refused --record made its file"; failures=$((failures + 1)); }
+# A recording never replaces a file: an existing FILE is a usage error, told
+# before any window would open, and the file keeps its bytes.
+printf 'keep me' >kept.vmr
+expect 2 "volmark: 'kept.vmr' exists already; --record never writes over a file" --record kept.vmr
+expect 2 "'kept.vmr' exists already" --rec=kept.vmr
+[ "$(cat kept.vmr)" = "keep me" ] || { echo "a refused --record changed the file"; failures=$((failures + 1)); }
+# The file is made before the window; when none can open, it goes again.
+expect 1 "volmark: " --record new.vmr
+[ ! -e new.vmr ] || { echo "a recording that never started left its file"; failures=$((failures + 1)); }
+# -C: the replay is found from here, the data in the folder named.
+mkdir game && cp -R "$(dirname "$program")/data" game/data && cp "$replay" here.vmr
+expect 0 "frames match" --play here.vmr --verify -C game
+expect 0 "frames match" --directory="$work/game" --pl="$work/here.vmr" --verify
+expect 1 "volmark: cannot change to the folder 'nowhere'" -C nowhere --play here.vmr --verify
 exit $((failures > 0))

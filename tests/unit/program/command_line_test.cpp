@@ -88,8 +88,61 @@ INSTANTIATE_TEST_SUITE_P(
                      "option '--window' doesn't allow an argument"},
         RejectedCase{"helpWithValue", {"--help=all"}, "option '--help' doesn't allow an argument"},
         RejectedCase{"abbreviationNamedInFull", {"--sc"}, "option '--scale' requires an argument"},
-        RejectedCase{"errorBeforeHelp", {"--bogus", "--help"}, "unrecognized option '--bogus'"}),
+        RejectedCase{"errorBeforeHelp", {"--bogus", "--help"}, "unrecognized option '--bogus'"},
+        RejectedCase{"ambiguousPrefix", {"--ver"},
+                     "option '--ver' is ambiguous; possibilities: '--verify' '--version'"},
+        RejectedCase{"shortDirectoryWithoutValue", {"-C"}, "option '-C' requires an argument"},
+        RejectedCase{"longDirectoryWithoutValue", {"--directory"}, "option '--directory' requires an argument"},
+        RejectedCase{"emptyDirectory", {"--dir="}, "invalid argument '' for '--directory': must name a folder"},
+        RejectedCase{"unknownLetterAfterC", {"-C", "x", "-q"}, "unrecognized option '-q'"},
+        RejectedCase{"strayAfterDirectory", {"-C", "x", "y"}, "unexpected argument 'y'"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The file and folder options in each of the forms getopt_long takes.
+TEST(CommandLine, FilesAndTheFolderInEveryForm) {
+    struct Case {
+        std::vector<std::string_view> arguments;
+        const char* record;
+        const char* play;
+        const char* directory;
+    };
+    const Case cases[] = {
+        {{"--rec=x.vmr"}, "x.vmr", "", ""},
+        {{"--record", "x.vmr", "-C", "games"}, "x.vmr", "", "games"},
+        {{"-Cgames", "--pl", "y.vmr"}, "", "y.vmr", "games"},
+        {{"--directory=a b", "--play=-y.vmr"}, "", "-y.vmr", "a b"},
+        {{"--di", "games", "--"}, "", "", "games"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = parse(c.arguments);
+        EXPECT_EQ(line.action, Action::play) << line.error;
+        EXPECT_EQ(line.recordPath, c.record);
+        EXPECT_EQ(line.playPath, c.play);
+        EXPECT_EQ(line.directory, c.directory);
+    }
+}
+
+// getopt_long keeps its place between calls; every parse starts afresh, even
+// after one that stopped inside a group of letters or on an error.
+TEST(CommandLine, EveryParseStartsAfresh) {
+    EXPECT_EQ(parse({"-Cx", "-q"}).error, "unrecognized option '-q'");
+    EXPECT_EQ(parse({"--window", "stray"}).error, "unexpected argument 'stray'");
+    const CommandLine line = parse({"--window", "--scale=sharp"});
+    EXPECT_EQ(line.action, Action::play) << line.error;
+    EXPECT_EQ(line.display.scale, ScaleMode::sharp);
+    EXPECT_EQ(parse({}).action, Action::play);
+}
+
+// With -C the file arguments still name the files where the program started.
+TEST(CommandLine, FileArgumentsAreMadeAbsoluteAgainstTheStartFolder) {
+    CommandLine line = parse({"--record", "sub/../x.vmr", "-C", "games"});
+    resolveAgainst(line, "/home/player");
+    EXPECT_EQ(line.recordPath, "/home/player/x.vmr");
+    line = parse({"--play", "/tmp/y.vmr", "-C", "games"});
+    resolveAgainst(line, "/home/player");
+    EXPECT_EQ(line.playPath, "/tmp/y.vmr");
+    EXPECT_EQ(line.recordPath, "");
+}
 
 TEST(CommandLine, HelpAndVersionEndTheReading) {
     EXPECT_EQ(parse({"--help"}).action, Action::showHelp);
@@ -112,7 +165,8 @@ TEST(CommandLine, MainsArgumentsSkipTheProgramName) {
 TEST(CommandLine, UsageListsEveryOptionWithinEightyColumns) {
     const std::string usage = usageText();
     EXPECT_TRUE(usage.starts_with("Usage: volmark [OPTION]...\n"));
-    for (const char* option : {"--fullscreen", "--window", "--scale=MODE", "--help", "--version"}) {
+    for (const char* option : {"--fullscreen", "--window", "--scale=MODE", "--record=FILE", "--play=FILE",
+                               "-C DIR, --directory=DIR", "--help", "--version"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
     for (const char* mode : {"even", "sharp", "integer"}) {
