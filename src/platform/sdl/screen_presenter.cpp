@@ -7,13 +7,14 @@
 
 #include "platform/console_picture.hpp"
 #include "platform/sdl/display_colours.hpp"
+#include "platform/sdl/x11_server.hpp"
 
 namespace volmark {
 
 namespace {
 
-constexpr int windowedWidth = 960;
-constexpr int windowedHeight = 720;
+constexpr int windowedWidth = defaultWindowWidth;
+constexpr int windowedHeight = defaultWindowHeight;
 
 [[noreturn]] void failWith(const char* what) {
     throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
@@ -40,72 +41,6 @@ bool openGlIsEmulated(SDL_Renderer* renderer) {
         }
     }
     return false;
-}
-
-// What the X server offers, asked through the X library SDL has loaded
-// already, on a connection of its own.
-//  - Direct rendering: a server without DRI3, DRI2 or NV-GLX (Xvfb, Xvnc,
-//    most remote displays) only offers OpenGL drawn by the processor, and
-//    merely trying it loads the rasteriser: some 70 MB and a few hundred
-//    milliseconds, for a renderer that would be thrown away.
-//  - A window manager (one announces itself in _NET_SUPPORTING_WM_CHECK on
-//    the root window). Without one nobody answers a full-screen request, and
-//    SDL waits 100 ms for the answer each time.
-struct XServerFacts {
-    bool mayAccelerate = true;
-    bool windowManager = true;
-};
-
-XServerFacts askXServer() {
-    XServerFacts facts;
-    void* xlib = SDL_LoadObject("libX11.so.6");
-    if (xlib == nullptr) {
-        return facts;  // cannot tell: let SDL itself find out
-    }
-    using Open = void* (*)(const char*);
-    using Query = int (*)(void*, const char*, int*, int*, int*);
-    using Atom = unsigned long (*)(void*, const char*, int);
-    using Root = unsigned long (*)(void*);
-    using Property = int (*)(void*, unsigned long, unsigned long, long, long, int, unsigned long,
-                             unsigned long*, int*, unsigned long*, unsigned long*, unsigned char**);
-    using Free = int (*)(void*);
-    using Close = int (*)(void*);
-    auto open = reinterpret_cast<Open>(SDL_LoadFunction(xlib, "XOpenDisplay"));
-    auto query = reinterpret_cast<Query>(SDL_LoadFunction(xlib, "XQueryExtension"));
-    auto atom = reinterpret_cast<Atom>(SDL_LoadFunction(xlib, "XInternAtom"));
-    auto root = reinterpret_cast<Root>(SDL_LoadFunction(xlib, "XDefaultRootWindow"));
-    auto property = reinterpret_cast<Property>(SDL_LoadFunction(xlib, "XGetWindowProperty"));
-    auto release = reinterpret_cast<Free>(SDL_LoadFunction(xlib, "XFree"));
-    auto close = reinterpret_cast<Close>(SDL_LoadFunction(xlib, "XCloseDisplay"));
-    if (open && query && atom && root && property && release && close) {
-        if (void* display = open(nullptr)) {
-            facts.mayAccelerate = false;
-            for (const char* direct : {"DRI3", "DRI2", "NV-GLX"}) {
-                int opcode = 0, event = 0, error = 0;
-                facts.mayAccelerate = facts.mayAccelerate || query(display, direct, &opcode, &event, &error) != 0;
-            }
-            const unsigned long check = atom(display, "_NET_SUPPORTING_WM_CHECK", 1 /* only if it exists */);
-            unsigned long type = 0, items = 0, after = 0;
-            int format = 0;
-            unsigned char* data = nullptr;
-            const unsigned long anyType = 0;
-            facts.windowManager = check != 0 &&
-                                  property(display, root(display), check, 0, 1, 0, anyType, &type, &format,
-                                           &items, &after, &data) == 0 &&
-                                  items > 0;
-            if (data != nullptr) {
-                release(data);
-            }
-            close(display);
-        }
-    }
-    SDL_UnloadObject(xlib);
-    return facts;
-}
-
-bool onX11() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return driver != nullptr && std::strcmp(driver, "x11") == 0;
 }
 
 // Whether an accelerated renderer is worth creating on this display.
@@ -151,7 +86,7 @@ ScreenPresenter::ScreenPresenter(const DisplayOptions& options)
     askForFullscreen_ = facts.windowManager;
     SDL_Rect desktop{0, 0, windowedWidth, windowedHeight};
     SDL_GetDisplayBounds(0, &desktop);
-    window_ = SDL_CreateWindow("Volmark", desktop.x, desktop.y, desktop.w, desktop.h,
+    window_ = SDL_CreateWindow(options.title.c_str(), desktop.x, desktop.y, desktop.w, desktop.h,
                                SDL_WINDOW_BORDERLESS);
     if (window_ == nullptr) {
         failWith("cannot open the window");
@@ -334,9 +269,23 @@ void ScreenPresenter::leaveFullscreen() {
     coversDesktop_ = false;
     SDL_SetWindowBordered(window_, SDL_TRUE);
     SDL_SetWindowResizable(window_, SDL_TRUE);  // the picture keeps 4:3 in any size
-    SDL_SetWindowSize(window_, windowedWidth, windowedHeight);
+    const SDL_Point size = windowedSize();
+    SDL_SetWindowSize(window_, size.x, size.y);
     SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     SDL_ShowCursor(SDL_ENABLE);
+}
+
+SDL_Point ScreenPresenter::windowedSize() const {
+    // The desktop less its panels, and less the window's frame where the
+    // window manager has told it already.
+    SDL_Rect usable{0, 0, windowedWidth, windowedHeight};
+    SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &usable);
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0) {
+        usable.w -= left + right;
+        usable.h -= top + bottom;
+    }
+    return windowSizeFor(scale_, usable.w, usable.h);
 }
 
 bool ScreenPresenter::fullscreen() const {
