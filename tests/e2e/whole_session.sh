@@ -195,4 +195,13 @@ cp -r "$STAGE" "$WORK_DIR/playback"
 verdict=$(cd "$WORK_DIR/playback" && ./volmark --play "$WORK_DIR/session.vmr" --verify 2>&1) ||
   fail "the recorded session does not play back: $verdict"
 [[ "$verdict" =~ ^replay:\ [0-9]+\ frames\ match$ ]] || fail "playback said: $verdict"
+# The browser build's checker (VOLMARK_WEB_VERIFIER, volmark-verify.js; make
+# test gives it) plays the same recording with the same frames.
+if [[ -n "${VOLMARK_WEB_VERIFIER:-}" ]]; then
+  cp -r "$STAGE" "$WORK_DIR/web-playback"
+  web_verdict=$(cd "$WORK_DIR/web-playback" && node "$VOLMARK_WEB_VERIFIER" "$WORK_DIR/session.vmr" 2>&1) ||
+    fail "the recorded session does not play back in the browser build: $web_verdict"
+  [[ "$web_verdict" == "$verdict" ]] || fail "the browser build's checker said: $web_verdict; the desktop's: $verdict"
+  verdict="$verdict, in the browser build too"
+fi
 echo "PASS: menu, options, a match of $turns turns to its result, palette switch, credits, status 0; $verdict"

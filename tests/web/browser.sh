@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The site in a real browser: headless Chromium (the system's, /usr/bin/chromium
+# unless CHROMIUM says otherwise) driven by puppeteer-core with real key
+# events, against the desktop program's own F12 picture of the main menu.
+#   browser.sh SITE_DIR STAGE_DIR BUILD_DIR
+# puppeteer-core comes at the version pinned in tests/web/package-lock.json,
+# installed by `npm ci` into BUILD_DIR/web-test/ (it downloads no browser).
+# The site is served on 127.0.0.1 at a free port by web/serve.py. Pictures of
+# a failure are left in BUILD_DIR/web-test/.
+set -uo pipefail
+SITE=$(realpath "$1")
+STAGE="$2"
+BUILD=$(realpath "$3")
+HERE=$(cd "$(dirname "$0")" && pwd)
+ROOT=$(cd "$HERE/../.." && pwd)
+source "$ROOT/tests/e2e/support/xvfb_session.bash"
+require_tools node npm python3
+require_probe "$BUILD"
+CHROMIUM=${CHROMIUM:-/usr/bin/chromium}
+[[ -x "$CHROMIUM" ]] || fail "no browser at $CHROMIUM; scripts/install-deps web installs chromium"
+for file in index.html volmark.js volmark.wasm volmark.data; do
+  [[ -f "$SITE/$file" ]] || fail "no $SITE/$file: build the site first (make web)"
+done
+
+# puppeteer-core as the lock file pins it, installed again only when the lock
+# file changes.
+MODULES="$BUILD/web-test"
+mkdir -p "$MODULES"
+if ! cmp -s "$HERE/package-lock.json" "$MODULES/package-lock.json" || [[ ! -d "$MODULES/node_modules" ]]; then
+  cp "$HERE/package.json" "$HERE/package-lock.json" "$MODULES/"
+  (cd "$MODULES" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error) ||
+    fail "npm ci could not install puppeteer-core into $MODULES"
+fi
+
+# The desktop program's F12 picture of the main menu, from the shipped data.
+private_stage "$STAGE" 10000
+start_xvfb
+start_game "$GAME_DIR"
+wait_for_window
+wait_for_screen 5 menu "$GAME_DIR/data/normal.pal" 0 80 319 92 "plain:10:85:247:New game" ||
+  fail "the desktop program's main menu did not show: $VERDICT"
+tap F12
+wait_for_text "$GAME_OUT" "Screenshot saved to " 5 || fail "F12 saved no screenshot"
+NATIVE=$(sed -n 's/^Screenshot saved to \(.*\.png\)$/\1/p' "$GAME_OUT" | head -n1)
+[[ -f "$NATIVE" ]] || fail "the screenshot $NATIVE is not there"
+cp "$NATIVE" "$WORK_DIR/desktop-menu.png"
+
+# The site, served as a static host would.
+python3 "$ROOT/web/serve.py" "$SITE" --port 0 >"$WORK_DIR/serve.out" 2>&1 &
+SERVER_PID=$!
+trap 'kill "$SERVER_PID" 2>/dev/null; cleanup' EXIT
+for _ in $(seq 100); do
+  grep -q "http://127.0.0.1:" "$WORK_DIR/serve.out" && break
+  sleep 0.05
+done
+URL=$(grep -o 'http://127.0.0.1:[0-9]*/' "$WORK_DIR/serve.out" | head -n1)
+[[ -n "$URL" ]] || fail "the server did not start: $(cat "$WORK_DIR/serve.out")"
+
+NODE_PATH="$MODULES/node_modules" node "$HERE/browser_test.js" --url "$URL" --browser "$CHROMIUM" \
+  --probe "$PROBE" --palettes "$ROOT/data" --desktop-menu "$WORK_DIR/desktop-menu.png" \
+  --work "$WORK_DIR" --keep "$MODULES" || fail "the browser test failed (pictures in $MODULES)"

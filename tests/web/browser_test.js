@@ -1,0 +1,246 @@
+// The browser test proper (browser.sh prepares what it needs): the site in
+// headless Chromium, played with real key events.
+//
+//   node browser_test.js --url URL --browser CHROMIUM --probe XWD_PROBE
+//        --palettes DATA_DIR --desktop-menu PNG --work DIR --keep DIR
+//
+// In order: the main menu's picture (the screenshot button's PNG) equals the
+// desktop program's F12 picture pixel for pixel; Up and Down move the
+// highlight and SPACE chooses; the options screen's Delay is lowered and
+// kept by Done, and after a reload the game starts with it; a two-player
+// match is played to its result screen; Exit shows the credits on the page
+// and ends the program; and the developer console shows no error all along.
+// The time from navigation to the first picture is printed.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+const { decodePng, difference, shows } = require('./picture.js');
+
+const options = {};
+for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].slice(2)] = process.argv[i + 1];
+const NORMAL = path.join(options.palettes, 'normal.pal');
+const HEADER = ['big:19:6:100:5:5:Volmark', 'plain:19:50:247:v1.0 alpha by pale_Quorn'];
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+const problems = [];  // what the developer console said that is an error
+
+function menuTexts(item) {
+  const names = ['New game', 'Options', 'Change palette', 'Exit'];
+  return [...HEADER, 'big:10:68:245:2:1:Main menu',
+          ...names.map((name, i) => `plain:10:${85 + 10 * i}:${i + 1 === item ? 247 : 240}:${name}`)];
+}
+
+class Session {
+  constructor(page) { this.page = page; this.shots = 0; }
+
+  async picture() {
+    const bytes = await this.page.evaluate(async () => Array.from(await window.volmark.screenshot()));
+    this.last = Buffer.from(bytes);
+    return decodePng(this.last);
+  }
+
+  keep(name) {
+    if (this.last) fs.writeFileSync(path.join(options.keep, `browser-${name}.png`), this.last);
+  }
+
+  async shows(rect, texts, palette = NORMAL) {
+    const picture = await this.picture();
+    if (picture.width !== 320) return false;  // the text console
+    return shows(options.probe, path.join(options.work, 'browser.xwd'), picture, palette, rect, texts);
+  }
+
+  // Waits up to `seconds` for the screen; fails with its picture kept.
+  async expect(name, seconds, rect, texts, palette) {
+    const end = Date.now() + seconds * 1000;
+    while (Date.now() < end) {
+      if (await this.shows(rect, texts, palette)) return;
+      await sleep(50);
+    }
+    this.keep(name);
+    throw new Error(`${name} did not show within ${seconds} s (its last picture: browser-${name}.png)`);
+  }
+
+  async expectMenu(item) { await this.expect(`menu-item-${item}`, 5, [0, 0, 319, 199], menuTexts(item)); }
+
+  async tap(key) {
+    await this.page.keyboard.down(key);
+    await sleep(100);
+    await this.page.keyboard.up(key);
+  }
+
+  async hold(key, ms) {
+    await this.page.keyboard.down(key);
+    await sleep(ms);
+    await this.page.keyboard.up(key);
+  }
+}
+
+async function start(page) {
+  await page.goto(options.url, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.volmark && window.volmark.firstPictureMs != null, { timeout: 10000 });
+  await page.focus('#screen');
+  return page.evaluate(() => window.volmark.firstPictureMs);
+}
+
+// The picture of the menu as the desktop program saves it with F12.
+async function sameMenuAsDesktop(game) {
+  const desktop = decodePng(fs.readFileSync(options['desktop-menu']));
+  let verdict = 'no picture';
+  for (const end = Date.now() + 5000; Date.now() < end; await sleep(50)) {
+    verdict = difference(await game.picture(), desktop);
+    if (verdict === null) return;
+  }
+  game.keep('menu');
+  throw new Error(`the page's menu is not the desktop's F12 picture: ${verdict}`);
+}
+
+async function menuMovesAndChooses(game) {
+  await game.tap('ArrowDown');
+  await game.expectMenu(2);
+  await game.tap('ArrowDown');
+  await game.expectMenu(3);
+  await game.tap('ArrowUp');
+  await game.tap('ArrowUp');
+  await game.expectMenu(1);
+  await sameMenuAsDesktop(game);
+}
+
+const optionsScreen = (item, delay) => {
+  const colour = (i) => (i === item ? 247 : 240);
+  return [`plain:10:140:${colour(7)}:Delay:  ${delay}`, `plain:10:150:${colour(8)}:Done`];
+};
+const DELAY_AND_DONE = [0, 138, 319, 158];
+
+// Options: Delay lowered by ENTER from 10000 to 1000 (which also keeps the
+// match short), kept by Done.
+async function lowerTheDelay(game) {
+  await game.tap('ArrowDown');
+  await game.expectMenu(2);
+  await game.tap('Space');
+  await game.expect('options', 5, [0, 0, 319, 88], [...HEADER, 'big:10:65:247:2:1:Options',
+                                                     'plain:10:80:247:Terrain type: Tile']);
+  for (let i = 0; i < 6; ++i) await game.tap('ArrowDown');
+  await game.expect('options-delay', 5, DELAY_AND_DONE, optionsScreen(7, 10000));
+  for (let i = 0; i < 9; ++i) await game.tap('Enter');
+  await game.expect('options-lowered', 5, DELAY_AND_DONE, optionsScreen(7, 1000));
+  await game.tap('ArrowDown');
+  await game.tap('Space');
+  await game.expectMenu(1);
+}
+
+async function delayKeptAfterReload(game) {
+  await start(game.page);
+  await game.expectMenu(1);
+  await game.tap('ArrowDown');
+  await game.tap('Space');
+  await game.expect('options-after-reload', 5, DELAY_AND_DONE, optionsScreen(1, 1000));
+  await game.tap('ArrowUp');
+  await game.tap('Space');
+  await game.expectMenu(1);
+}
+
+// New game, two players with their default names, played to the result as
+// the desktop's whole-session test plays it: shots of varied aim and power,
+// from the seventh turn on little power, which drops a shot near its gun.
+// Keys reach the page only when the game gives control back to the browser,
+// at least once an animation frame, so every press is held for some frames
+// as a person's is; should one still be missed, a press stops the aim again.
+async function playAMatch(game) {
+  await game.tap('Space');
+  await game.expect('setup', 5, [0, 0, 319, 88], [...HEADER, 'big:10:65:247:2:1:New game',
+                                                   'plain:10:80:247:Input number of players (2-6):']);
+  await game.tap('2');
+  await game.tap('n');
+  const banner = (player) => [`plain:10:190:247:Player ${player}'s turn, press SPACE`];
+  const result = async () =>
+    (await game.shows([0, 60, 319, 76], ['big:10:65:247:2:1:The winner is..'])) ||
+    (await game.shows([0, 60, 319, 199], ['big:52:85:100:3:3:DRAW', 'big:52:110:100:3:3:GAME']));
+  const aims = [300, 150, 250, 100, 350, 200, 400], powers = [100, 60, 40, 120, 80, 50, 110];
+  let turns = 0, lastPress = Date.now();
+  for (const end = Date.now() + 60000; ; await sleep(50)) {
+    if (Date.now() > end) { game.keep('no-result'); throw new Error(`no result after ${turns} turns`); }
+    if (await game.shows([0, 190, 319, 199], banner(1)) || await game.shows([0, 190, 319, 199], banner(2))) {
+      await game.tap('Space');
+      await sleep(aims[turns % aims.length]);
+      await game.hold('Space', turns < 6 ? powers[turns % powers.length] : 35);
+      ++turns;
+      lastPress = Date.now();
+    } else if (await result()) {
+      break;
+    } else if (Date.now() - lastPress > 4000) {
+      await game.hold('Space', 35);
+      lastPress = Date.now();
+    }
+  }
+  let winner = null;
+  for (const end = Date.now() + 5000; winner === null && Date.now() < end; await sleep(100)) {
+    for (const player of [1, 2]) {
+      if (await game.shows([0, 60, 319, 199], ['big:10:65:247:2:1:The winner is..', 'big:10:77:100:2:1:*drumroll*',
+                                               `big:10:85:120:3:3:Player ${player}`, 'big:202:85:120:3:3:!'])) {
+        winner = `Player ${player}`;
+      }
+    }
+    if (await game.shows([0, 60, 319, 199], ['big:52:85:100:3:3:DRAW', 'big:52:110:100:3:3:GAME'])) winner = 'draw';
+  }
+  if (winner === null) { game.keep('result'); throw new Error('the result screen came to no winner or draw'); }
+  await game.tap('Space');
+  await game.expectMenu(1);
+  return `${turns} turns, result: ${winner}`;
+}
+
+// Exit: the credits on the page as text, and a key press ends the program
+// with status 0, leaving them in view.
+async function creditsOnThePage(game) {
+  for (let i = 0; i < 3; ++i) await game.tap('ArrowDown');
+  await game.expectMenu(4);
+  await game.tap('Space');
+  await game.page.waitForFunction(() => window.volmark.consoleText().includes('Contact:'), { timeout: 5000 });
+  const text = await game.page.evaluate(() => window.volmark.consoleText());
+  for (const line of ['Credits:', 'Code and idea................pale_Quorn', 'GFX..........................Ivo Brannigast',
+                      'Contact:                     see README.md in the Volmark source']) {
+    if (!text.split('\n').some((shown) => shown.trimEnd() === line)) throw new Error(`the credits lack "${line}":\n${text}`);
+  }
+  await sleep(1000);
+  if (!(await game.page.evaluate(() => window.volmark.running))) throw new Error('the credits ended before their wait');
+  await game.tap('KeyX');
+  await game.page.waitForFunction(() => window.volmark.endStatus !== null, { timeout: 5000 });
+  const status = await game.page.evaluate(() => window.volmark.endStatus);
+  if (status !== 0) throw new Error(`the program ended with status ${status}`);
+  const shown = await game.page.evaluate(() => document.querySelector('#console-text').textContent);
+  if (!shown.includes('Contact:')) throw new Error('the credits did not stay on the page after the end');
+}
+
+async function main() {
+  const browser = await puppeteer.launch({
+    executablePath: options.browser, headless: true,
+    userDataDir: fs.mkdtempSync(path.join(options.work, 'profile-')),  // a first visit: nothing kept
+    args: ['--no-sandbox', '--no-first-run', '--disable-gpu'],
+  });
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1280, height: 900 });
+    page.on('console', (message) => { if (message.type() === 'error') problems.push(`console: ${message.text()}`); });
+    page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+    page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()}`));
+    const game = new Session(page);
+    const firstPicture = await start(page);
+    console.log(`first picture ${firstPicture.toFixed(0)} ms after navigation`);
+    await sameMenuAsDesktop(game);
+    console.log('main menu: the same picture as the desktop F12 screenshot');
+    await menuMovesAndChooses(game);
+    console.log('menu: Up and Down move the highlight');
+    await lowerTheDelay(game);
+    console.log('options: Delay lowered to 1000 and kept by Done');
+    await delayKeptAfterReload(game);
+    console.log('reload: the options screen shows Delay 1000');
+    console.log(`match: ${await playAMatch(game)}`);
+    await creditsOnThePage(game);
+    console.log('credits: on the page as text; a key ends the program with status 0');
+  } finally {
+    await browser.close();
+  }
+  if (problems.length) throw new Error(`the developer console showed errors:\n${problems.join('\n')}`);
+  console.log('developer console: no error');
+}
+
+main().catch((error) => { console.error(`FAIL: ${error.message}`); process.exit(1); });
