@@ -1,27 +1,46 @@
-# Front door: `make run` builds and starts the game, `make test` builds and
-# runs every test, `make bench` runs the benchmarks. Each installs what the
-# build needs first.
+# Front door: `make run` builds the game alone and starts it, `make test`
+# builds everything else and runs every test, `make bench` runs the
+# benchmarks. Each installs the packages it needs first (scripts/install-deps
+# GROUP). JOBS sets how many compilers run at once.
+#
+# One build folder serves both: `make run` configures it without the tests
+# (CMake's BUILD_TESTING off) and builds only the staged game; `make test`
+# switches the tests on in the same folder, where the game's objects are
+# already built, and `make run` after it builds nothing more than before.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+CONFIGURE := cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run test bench fuzz install package clean
+.PHONY: all deps deps-test configure configure-tests game build run test bench fuzz install package clean
 
 all: build
 
 deps:
-	@bash scripts/install-deps
+	@bash scripts/install-deps run
 
+deps-test:
+	@bash scripts/install-deps run test
+
+# A new build folder starts without the tests; an existing one keeps them.
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CONFIGURE) -DBUILD_TESTING=OFF
 
 configure: deps $(BUILD)/CMakeCache.txt
 
-build: configure
-	cmake --build $(BUILD) -j $(JOBS)
+configure-tests: deps-test
+	@grep -qs '^BUILD_TESTING:BOOL=ON$$' $(BUILD)/CMakeCache.txt || $(CONFIGURE) -DBUILD_TESTING=ON
 
-run: build
+# The program and its data folder, staged in $(BUILD)/stage.
+game: configure
+	cmake --build $(BUILD) -j $(JOBS) --target stage
+
+run: game
 	cd $(BUILD)/stage && ./volmark
+
+# Everything: the game, the tools, the icons, the tests and the benchmarks.
+build: configure-tests
+	cmake --build $(BUILD) -j $(JOBS)
 
 # Every test, then the unit, flow and backend tests again under ASan + UBSan.
 test: build
@@ -34,10 +53,12 @@ SANITIZE_BUILD ?= build-sanitize
 # prints its seed (replay one with volmark_soak --seed N), then the rate.
 SOAK_SESSIONS ?= 200
 .PHONY: soak
-soak: build
+soak: configure-tests
+	cmake --build $(BUILD) -j $(JOBS) --target volmark_soak
 	$(BUILD)/volmark_soak --sessions $(SOAK_SESSIONS) --jobs $(JOBS)
 
-bench: build
+bench: configure-tests
+	cmake --build $(BUILD) -j $(JOBS) --target volmark_bench
 	$(BUILD)/volmark_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
 	  --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json
 	cmake -DRESULTS=$(BUILD)/bench.json -P scripts/bench_ratios.cmake
@@ -50,7 +71,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := $(notdir $(basename $(wildcard fuzz/fuzz_*.cpp)))
 fuzz: deps
-	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DVOLMARK_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DVOLMARK_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
 	@set -e; for t in $(FUZZ_TARGETS); do \
@@ -61,14 +82,21 @@ fuzz: deps
 	done
 
 # Installs the game for players below PREFIX; DESTDIR, when given, is put in
-# front of every installed path (for staging a package root).
+# front of every installed path (for staging a package root). Only what is
+# installed is built: the program and the icons.
 PREFIX ?= /usr/local
-install: build
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target volmark icons
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # A Debian package (CPack) of the same installed tree, left in $(BUILD).
-package: build
-	cmake --build $(BUILD) --target package
+# MAINTAINER='Name <address>' fills the control file and the changelog;
+# without it they name the Volmark authors, with no address.
+MAINTAINER ?=
+package: configure
+	cmake -S . -B $(BUILD) -DVOLMARK_PACKAGE_MAINTAINER="$(MAINTAINER)" >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target volmark icons
+	cd $(BUILD) && cpack
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

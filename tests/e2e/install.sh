@@ -34,6 +34,11 @@ DESTDIR="$ROOT" cmake --install "$BUILD" --prefix /usr >"$WORK_DIR/install.log" 
 for name in options.cfg delay.cfg normal.pal bright.pal 1.gfx 2.gfx 3.gfx 4.gfx GRASS.PUT ROCK.PUT SAND.PUT; do
   [[ -f "$SHIPPED/$name" ]] || fail "the installed data lacks $name"
 done
+for name in README.md copyright; do
+  [[ -f "$PREFIX/share/doc/volmark/$name" ]] || fail "no $name in share/doc/volmark"
+done
+cmp -s "$PREFIX/share/doc/volmark/README.md" "$(dirname "$0")/../../README.md" ||
+  fail "the installed README is not the checkout's"
 desktop="$PREFIX/share/applications/$APP_ID.desktop"
 metainfo="$PREFIX/share/metainfo/$APP_ID.metainfo.xml"
 manual="$PREFIX/share/man/man6/volmark.6"
