@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +29,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/ascii.hpp"
 
 namespace fs = std::filesystem;
 
@@ -627,11 +628,7 @@ std::vector<uint8_t> imageFileBytes(const Source& source, const std::vector<Imag
 
 // ---------------------------------------------------------------------------
 
-bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() &&
-           std::equal(tail.rbegin(), tail.rend(), text.rbegin(),
-                      [](char a, char b) { return std::tolower((unsigned char)a) == std::tolower((unsigned char)b); });
-}
+bool endsWith(const std::string& text, const std::string& tail) { return volmark::endsWithIgnoringCase(text, tail); }
 
 void compileAll(const fs::path& assetsDir, const fs::path& outDir) {
     if (!fs::is_directory(assetsDir)) throw CompileError(assetsDir.string() + ": not a directory");

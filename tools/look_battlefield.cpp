@@ -17,7 +17,6 @@
 // shape. Runs on the headless backend with no pacing delay. A fatal stop
 // prints its message and exits with status 1; usage errors exit with status 2.
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +32,7 @@
 #include "battle/terrain.hpp"
 #include "display/palette.hpp"
 #include "display/raster.hpp"
+#include "platform/ascii.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "platform/sdl/display_colours.hpp"
 #include "platform/sdl/scaling.hpp"
@@ -136,12 +136,7 @@ std::vector<std::pair<int, int>> shotPath(int shooter, const Page& terrainBefore
     return path;
 }
 
-bool endsInPng(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string extension = name.substr(name.size() - 4);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == ".png";
-}
+bool endsInPng(const std::string& name) { return endsWithIgnoringCase(name, ".png"); }
 
 // The picture as the default scale mode puts it on a full screen of the given
 // size, with the game's own scaler: black where the 4:3 rectangle leaves room.

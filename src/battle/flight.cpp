@@ -5,6 +5,7 @@
 #include "battle/angle_table.hpp"
 #include "battle/explosion.hpp"
 #include "battle/repaint.hpp"
+#include "battle/status_strip.hpp"
 #include "battle/terrain.hpp"
 #include "display/keyboard.hpp"
 #include "display/raster.hpp"
@@ -19,7 +20,6 @@ namespace {
 // The fall per step grows with the square of the steps taken; the factor is
 // the single-precision 0.0000046 widened.
 constexpr double gravity = static_cast<double>(0.0000046f);
-constexpr int16_t stripTop = 189, stripBottom = 199;
 constexpr int16_t markerColour = 7;
 
 // The projectile's pixel coordinate: rounded down, and kept inside 16 bits
@@ -34,10 +34,10 @@ int16_t pixel(double value) {
 void showStep(const Flight& shot) {
     int16_t x = shot.column(), y = shot.row();
     putPixel(backPage, x, y, projectileColour);
-    vLine(backPage, x, stripTop, stripBottom, markerColour);
+    vLine(backPage, x, statusStripTop, statusStripBottom, markerColour);
     copyToScreen(backPage);
     repaint(x, y, x, y);
-    vLine(backPage, x, stripTop, stripBottom, 0);
+    vLine(backPage, x, statusStripTop, statusStripBottom, 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "platform/ascii.hpp"
 #include "platform/file_services.hpp"
 #include "program/replay/replay_digest.hpp"
 
@@ -114,15 +115,7 @@ std::string record(RecordType type, const std::string& payload) {
     return bytes;
 }
 
-bool endsWithCaseBlind(std::string_view name, std::string_view ending) {
-    if (name.size() < ending.size()) return false;
-    for (std::size_t i = 0; i < ending.size(); ++i) {
-        char c = name[name.size() - ending.size() + i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != ending[i]) return false;
-    }
-    return true;
-}
+bool endsWithCaseBlind(std::string_view name, std::string_view ending) { return endsWithIgnoringCase(name, ending); }
 
 bool isPictureFileName(std::string_view name) {
     return isBareFileName(name) &&
