@@ -5,10 +5,7 @@
 namespace volmark::web {
 
 void WaitPacer::beginWait(double now, double milliseconds) {
-    // A deadline still ahead carries on; one a little behind is made up; one
-    // far behind (the page was in the background, or the game computed for
-    // long) is forgotten.
-    deadline_ = std::max(deadline_, now - longestCatchUp) + std::max(0.0, milliseconds);
+    deadline_ = now + std::max(carry_, -longestCatchUp) + std::max(0.0, milliseconds);
 }
 
 WaitPacer::Step WaitPacer::next(double now) const {

@@ -5,14 +5,15 @@
 // some 4 ms, so sleeping in every short wait (a flight waits about 2 ms a
 // step) would slow the game down to half its speed or less.
 //
-// So the waits run against a deadline that carries over from one wait to
-// the next: each wait moves it on by its own length, control goes back to
-// the browser only when the deadline lies more than the timer resolution
-// ahead (and then until the deadline), and a wait whose deadline is near or
-// past returns at once. Over any stretch longer than a frame the time spent
-// is what the waits asked for: a timeout that wakes late is made up by the
-// next waits, up to one frame's worth. At least once a frame the game
-// yields anyway, so keys arrive and pictures are shown during any work.
+// So the waits run against a deadline, and what one wait leaves over
+// carries into the next: a wait whose deadline lies more than the timer
+// resolution ahead gives control to the browser until the deadline; one
+// whose deadline is nearer returns at once and the next wait lasts that much
+// longer; one that a late timeout made overrun makes the next one shorter,
+// by up to a frame's worth. Over any stretch longer than a frame, the time
+// spent is what the waits asked for, and the work between them counts on
+// top as it does on the desktop. At least once a frame the game yields
+// anyway, so keys arrive and pictures are shown during any work.
 //
 // Times are in milliseconds of the browser's monotonic clock.
 
@@ -24,11 +25,14 @@ public:
     static constexpr double timerResolution = 4.0;
     // The longest the page goes without giving control to the browser.
     static constexpr double frameInterval = 1000.0 / 60.0;
-    // How far the deadline may fall behind the clock and still be made up.
+    // The most an overrun wait takes off the next one.
     static constexpr double longestCatchUp = frameInterval;
 
     // A wait of the given length starts now.
     void beginWait(double now, double milliseconds);
+    // The wait ends now: how far its deadline lies ahead (or, negative,
+    // behind) carries into the next wait.
+    void endWait(double now) { carry_ = deadline_ - now; }
 
     // What to do next in the wait that began: nothing (the wait is over) or
     // give control to the browser for the given time (0: only let it run
@@ -45,14 +49,15 @@ public:
     // The browser ran until `now`.
     void yielded(double now) { lastYield_ = now; }
 
-    // Waiting on something else (a key) ended now: earlier waits owe
-    // nothing any more.
-    void restart(double now) { deadline_ = now; }
+    // Waiting on something else (a key) ended: earlier waits owe nothing
+    // any more, and are owed nothing.
+    void restart() { carry_ = 0; }
 
     double deadline() const { return deadline_; }
 
 private:
     double deadline_ = 0;
+    double carry_ = 0;
     double lastYield_ = 0;
 };
 

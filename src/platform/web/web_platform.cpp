@@ -35,7 +35,10 @@ constexpr int32_t repeat = 1, numLock = 2, command = 4, controller = 8;
 // and no page shown in between, wait in the browser from then on.
 constexpr int idlePollLimit = 64;
 // Such an idle wait lasts until an event arrives, and at most this long.
-constexpr double longestIdleWait = 100.0;
+// Nothing else can end it: the page draws by itself, and no polling loop of
+// the game watches the clock. Each wake-up costs the page some half a
+// millisecond, so a menu left alone wakes once a second.
+constexpr double longestIdleWait = 1000.0;
 // A year: longer than any wait the game asks for.
 constexpr double longestWaitMilliseconds = 365.0 * 24 * 3600 * 1000;
 // The BIOS keeps fifteen typed keys; so does this queue, dropping the rest.
@@ -264,6 +267,7 @@ void WebPlatform::waitMicroseconds(int64_t microseconds) {
         pump();
     }
     pump();
+    pacer_.endWait(page_now());
 }
 
 void WebPlatform::waitForKeyPress(double seconds) {
@@ -282,7 +286,7 @@ void WebPlatform::waitForKeyPress(double seconds) {
         pacer_.yielded(page_now());
         pump();
     }
-    pacer_.restart(page_now());
+    pacer_.restart();
 }
 
 // Events.
@@ -374,7 +378,7 @@ void WebPlatform::noteIdle(bool foundSomething) {
         page_waitForInput(longestIdleWait);
         const double now = page_now();
         pacer_.yielded(now);
-        pacer_.restart(now);
+        pacer_.restart();
         // What woke the wait is taken at once, and the polls that follow
         // look again without waiting: a press and its release a moment
         // later must not both pass while the loop waits in another poll.

@@ -1,0 +1,96 @@
+#include "platform/web/typed_keys.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace volmark::web {
+namespace {
+
+LockCorrection afterPresses(std::initializer_list<const char*> names) {
+    LockCorrection locks;
+    for (const char* name : names) locks.notePress(*keyCodeFor(name));
+    return locks;
+}
+
+struct TypedCase {
+    const char* code;
+    const char* character;  // KeyboardEvent.key
+    bool numLock;
+    bool command;
+    std::string expected;
+};
+
+TEST(WebTypedKeys, PressesTypeWhatTheDialogsExpect) {
+    using namespace std::string_literals;
+    const TypedCase cases[] = {
+        {"KeyA", "a", false, false, "a"},
+        {"KeyA", "A", false, false, "A"},
+        {"Digit5", "5", false, false, "5"},
+        {"Space", " ", false, false, " "},
+        {"Backspace", "Backspace", false, false, "\b"},
+        {"Enter", "Enter", false, false, "\r"},
+        {"NumpadEnter", "Enter", true, false, "\r"},
+        {"Escape", "Escape", false, false, "\x1b"},
+        {"Tab", "Tab", false, false, "\t"},
+        // Keys without a character: 0, then the set-1 code.
+        {"ArrowUp", "ArrowUp", false, false, "\0\x48"s},
+        {"F1", "F1", false, false, "\0\x3b"s},
+        {"Delete", "Delete", false, false, "\0\x53"s},
+        // The keypad types digits with NumLock on, and is a cursor block without.
+        {"Numpad8", "8", true, false, "8"},
+        {"Numpad8", "ArrowUp", false, false, "\0\x48"s},
+        {"NumpadDecimal", ",", true, false, ","},
+        // Modifiers, locks, dead keys and shortcuts type nothing.
+        {"ShiftLeft", "Shift", false, false, ""},
+        {"CapsLock", "CapsLock", false, false, ""},
+        {"Quote", "Dead", false, false, ""},
+        {"KeyC", "c", false, true, ""},
+        // Characters go into the PC character set, or are dropped.
+        {"KeyE", "\xc3\xa9", false, false, "\x82"},  // é
+        {"Digit4", "\xe2\x82\xac", false, false, ""},  // the euro sign has no PC code
+    };
+    for (const TypedCase& c : cases) {
+        SCOPED_TRACE(c.code + std::string(" ") + c.character);
+        const KeyPress press{*keyCodeFor(c.code), c.character, c.numLock, c.command};
+        EXPECT_EQ(typedBytes(press, LockCorrection{}), c.expected);
+    }
+}
+
+// A lock pressed while the key table was on changes nothing that is typed
+// afterwards: letters keep their case and the keypad its kind.
+TEST(WebTypedKeys, LockPressesTheTableReceivedAreUndone) {
+    const LockCorrection caps = afterPresses({"CapsLock"});
+    EXPECT_TRUE(caps.capsFlipped());
+    EXPECT_EQ(typedBytes({*keyCodeFor("KeyA"), "A", false, false}, caps), "a");
+    EXPECT_EQ(typedBytes({*keyCodeFor("KeyA"), "a", false, false}, caps), "A");
+    EXPECT_EQ(typedBytes({*keyCodeFor("Digit1"), "1", false, false}, caps), "1");
+
+    const LockCorrection num = afterPresses({"NumLock"});
+    EXPECT_TRUE(num.numFlipped());
+    // The system says NumLock is on, as the table's press left it: the
+    // keypad moves as it did before the press.
+    EXPECT_EQ(typedBytes({*keyCodeFor("Numpad2"), "2", true, false}, num), std::string("\0\x50", 2));
+    // And the other way, with the digit taken from the key itself.
+    EXPECT_EQ(typedBytes({*keyCodeFor("Numpad2"), "ArrowDown", false, false}, num), "2");
+
+    const LockCorrection twice = afterPresses({"CapsLock", "NumLock", "CapsLock", "NumLock"});
+    EXPECT_FALSE(twice.capsFlipped());
+    EXPECT_FALSE(twice.numFlipped());
+    const LockCorrection others = afterPresses({"ShiftLeft", "ScrollLock", "KeyA"});
+    EXPECT_FALSE(others.capsFlipped());
+    EXPECT_FALSE(others.numFlipped());
+}
+
+TEST(WebTypedKeys, SingleCharacterReadsOneUtf8Character) {
+    EXPECT_EQ(singleCharacter("a"), U'a');
+    EXPECT_EQ(singleCharacter("\xc3\xa9"), U'\u00e9');
+    EXPECT_EQ(singleCharacter("\xe2\x96\x88"), U'\u2588');
+    EXPECT_EQ(singleCharacter("\xf0\x9f\x98\x80"), U'\U0001F600');
+    for (const char* none : {"", "ab", "Enter", "\xc3", "\xc3(", "\x80", "\xff"}) {
+        EXPECT_EQ(singleCharacter(none), 0u) << none;
+    }
+}
+
+}  // namespace
+}  // namespace volmark::web

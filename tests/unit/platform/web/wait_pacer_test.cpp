@@ -1,0 +1,112 @@
+#include "platform/web/wait_pacer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace volmark::web {
+namespace {
+
+// A browser as the pacer sees it: a timeout of t milliseconds ends after
+// at least the timer resolution and `late` milliseconds more; letting the
+// browser run what is pending costs `pending`.
+struct Browser {
+    double late = 1.0;
+    double pending = 0.05;
+    double now = 1000.0;
+    int yields = 0;
+    double longestGap = 0;  // between two yields
+    double lastYield = 1000.0;
+
+    void wait(WaitPacer& pacer, double milliseconds) {
+        pacer.beginWait(now, milliseconds);
+        for (;;) {
+            const WaitPacer::Step step = pacer.next(now);
+            if (!step.yield) break;
+            now += step.milliseconds > 0 ? std::max(step.milliseconds, WaitPacer::timerResolution) + late : pending;
+            ++yields;
+            longestGap = std::max(longestGap, now - lastYield);
+            lastYield = now;
+            pacer.yielded(now);
+        }
+        pacer.endWait(now);
+    }
+};
+
+// A flight: thousands of 2 ms waits with a little work between them takes
+// what the waits ask for plus the work, as on the desktop, although no
+// timeout is shorter than 4 ms and each wakes late.
+TEST(WebWaitPacer, ShortWaitsKeepTheirTotalOverAFlight) {
+    for (double late : {0.0, 1.0, 3.0}) {
+        SCOPED_TRACE(late);
+        WaitPacer pacer;
+        Browser browser;
+        browser.late = late;
+        const double start = browser.now;
+        constexpr int steps = 2000;
+        constexpr double work = 0.05;
+        for (int i = 0; i < steps; ++i) {
+            browser.wait(pacer, 2.0);
+            browser.now += work;
+        }
+        const double expected = steps * (2.0 + work);
+        EXPECT_NEAR(browser.now - start, expected, 0.01 * expected);
+        // Far fewer timeouts than waits: sleeping in every wait would have
+        // taken at least twice as long.
+        EXPECT_LT(browser.yields, steps / 2);
+        EXPECT_LE(browser.longestGap, WaitPacer::frameInterval + WaitPacer::timerResolution + late + 2.1);
+    }
+}
+
+TEST(WebWaitPacer, LongWaitsGiveControlAwayOnceAndEndOnTime) {
+    WaitPacer pacer;
+    Browser browser;
+    browser.late = 0.5;
+    const double start = browser.now;
+    browser.wait(pacer, 500.0);
+    EXPECT_EQ(browser.yields, 1);
+    EXPECT_NEAR(browser.now - start, 500.5, 1e-9);
+    // The half millisecond it overran comes off the next wait.
+    const double second = browser.now;
+    browser.wait(pacer, 100.0);
+    EXPECT_NEAR(browser.now - second, 100.0, 1e-9);
+}
+
+// A wait that overran by far (a page in the background wakes once a second)
+// takes off the next waits at most a frame's worth; a key wait between
+// them clears the debt altogether.
+TEST(WebWaitPacer, AnOverrunIsMadeUpByAFrameAtMost) {
+    WaitPacer pacer;
+    Browser browser;
+    browser.late = 900.0;
+    browser.wait(pacer, 10.0);
+    browser.late = 0.0;
+    double before = browser.now;
+    browser.wait(pacer, 50.0);
+    EXPECT_NEAR(browser.now - before, 50.0 - WaitPacer::longestCatchUp, 1e-9);
+
+    browser.late = 900.0;
+    browser.wait(pacer, 10.0);
+    browser.late = 0.0;
+    pacer.restart();
+    before = browser.now;
+    browser.wait(pacer, 50.0);
+    EXPECT_NEAR(browser.now - before, 50.0, 1e-9);
+}
+
+TEST(WebWaitPacer, WorkWithoutWaitsYieldsOnceAFrame) {
+    WaitPacer pacer;
+    pacer.yielded(0.0);
+    EXPECT_FALSE(pacer.frameYieldDue(WaitPacer::frameInterval - 0.1));
+    EXPECT_TRUE(pacer.frameYieldDue(WaitPacer::frameInterval));
+    // A wait that is over at once still lets the browser run when a frame
+    // has passed.
+    pacer.beginWait(100.0, 1.0);
+    const WaitPacer::Step step = pacer.next(100.0);
+    EXPECT_TRUE(step.yield);
+    EXPECT_EQ(step.milliseconds, 0.0);
+}
+
+}  // namespace
+}  // namespace volmark::web
