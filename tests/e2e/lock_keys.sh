@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The lock keys on a real X server, with single key presses: a Caps Lock or
 # Num Lock press that reaches the game while its key table is on is undone
-# in the server when the table goes off (the setup dialog, the credits, the
-# window closed), so names are typed as the player's own Caps Lock has them
-# and the desktop's locks are left as they were; a Caps Lock set in another
-# window meanwhile stays. (xdotool's `type` undoes Caps Lock by itself, so
-# every key here is a single press.)
+# in the server when the table goes off (the setup dialog, the credits, a
+# stop on a damaged file, the window closed), so names are typed as the
+# player's own Caps Lock has them and the desktop's locks are left as they
+# were; a Caps Lock set in another window meanwhile stays. (xdotool's `type`
+# undoes Caps Lock by itself, so every key here is a single press.)
 #   lock_keys.sh STAGE_DIR BUILD_DIR
 set -uo pipefail
 STAGE="$1"
@@ -104,6 +104,22 @@ expect_locks on off "after Exit, Caps Lock having been set in the other window"
 xdotool key Caps_Lock
 expect_locks off off "after Caps Lock pressed again outside the game"
 echo "PASS: Caps Lock set in another window stays as the player left it"
+
+# Caps Lock at the menu, then Options, which stops the game on a damaged
+# options.cfg: off again while the stop waits for a key.
+printf ' abc , 150 , 133 ,GRASS.PUT, 40 , 159 \r\n' >"$GAME_DIR/data/options.cfg"
+start_game_window
+xdotool key Caps_Lock
+expect_locks on off "after Caps Lock at the menu"
+tap Down
+tap space
+wait_for_text "$GAME_ERR" "Hit any key to return to system" 10
+grep -qxF "Bad number in settings file" "$GAME_ERR" || fail "the damaged options.cfg did not stop the game"
+expect_locks off off "while the stop waits for a key"
+press_until_end space
+[[ "$GAME_STATUS" -eq 1 ]] || fail "the stop ended the game with status $GAME_STATUS, not 1"
+echo "PASS: Caps Lock pressed before a stop is off again while the stop waits"
+cp "$STAGE/data/options.cfg" "$GAME_DIR/data/options.cfg"
 
 # Caps Lock at the menu, then the window closed: off again.
 start_game_window
