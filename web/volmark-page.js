@@ -194,11 +194,28 @@
   let padsConnected = 0;
   let lastPadPoll = 0;
 
-  window.addEventListener("gamepadconnected", () => { ++padsConnected; });
-  window.addEventListener("gamepaddisconnected", (event) => {
+  // Chromium polls every controller from the moment a page listens for
+  // them, at some 3 % of a core, so controllers are a choice on the page
+  // (#controllers), remembered, and off until the player makes it.
+  function onPadConnected() { ++padsConnected; }
+  function onPadDisconnected(event) {
     padsConnected = Math.max(0, padsConnected - 1);
     releasePad(event.gamepad.index);
-  });
+  }
+
+  function useControllers(on) {
+    if (on) {
+      window.addEventListener("gamepadconnected", onPadConnected);
+      window.addEventListener("gamepaddisconnected", onPadDisconnected);
+      // Controllers already known to the browser send no event.
+      padsConnected = navigator.getGamepads ? [...navigator.getGamepads()].filter(Boolean).length : 0;
+    } else {
+      window.removeEventListener("gamepadconnected", onPadConnected);
+      window.removeEventListener("gamepaddisconnected", onPadDisconnected);
+      for (const index of [...padsHeld.keys()]) releasePad(index);
+      padsConnected = 0;
+    }
+  }
 
   function padEvent(down, button) {
     queue({ kind: down ? 1 : 2, flags: flags.controller, code: buttonKeys[button], key: "" });
@@ -323,7 +340,7 @@
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     $("ended").hidden = false;
     $("ended-message").textContent = status === 0 ? "The game has ended." :
-      "The game stopped with the message above.";
+      "The game has stopped.";
     // A settings file that stopped the game and that the browser keeps can
     // be put back to the shipped one; nothing else is reset.
     if (status !== 0 && settingsFile) {
@@ -415,6 +432,13 @@
   $("restore-settings").addEventListener("click", async (event) => {
     try { await storage.forget(event.target.dataset.file); } catch (e) { /* the reload shows what is left */ }
     location.reload();
+  });
+  $("controllers").checked = localStorage.getItem("volmark-controllers") === "on";
+  useControllers($("controllers").checked);
+  $("controllers").addEventListener("change", () => {
+    localStorage.setItem("volmark-controllers", $("controllers").checked ? "on" : "off");
+    useControllers($("controllers").checked);
+    $("controllers").blur();
   });
   const savedMode = localStorage.getItem("volmark-scale");
   if (savedMode && [...$("scale").options].some((option) => option.value === savedMode)) $("scale").value = savedMode;
