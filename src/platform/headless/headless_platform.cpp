@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/fnv1a.hpp"
 #include "platform/set1.hpp"
 
 namespace volmark {
@@ -10,14 +11,6 @@ namespace {
 
 // The bits of systemLocks().
 constexpr uint8_t scrollLockBit = 1, numLockBit = 2, capsLockBit = 4;
-
-uint64_t fnv1a(const uint8_t* bytes, std::size_t count) {
-    uint64_t hash = 14695981039346656037ull;
-    for (std::size_t i = 0; i < count; ++i) {
-        hash = (hash ^ bytes[i]) * 1099511628211ull;
-    }
-    return hash;
-}
 
 }  // namespace
 
@@ -103,8 +96,7 @@ void HeadlessPlatform::showPage(PictureView pixels) {
 }
 
 void HeadlessPlatform::setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-    palette_[index] = {static_cast<uint8_t>(red & 63), static_cast<uint8_t>(green & 63),
-                       static_cast<uint8_t>(blue & 63)};
+    palette_[index] = paletteEntry(red, green, blue);
 }
 
 void HeadlessPlatform::clearTextConsole() { console_.clear(); }

@@ -12,7 +12,7 @@ namespace volmark {
 // low 6 bits of the component: 0 stays 0, 63 becomes 255, and the steps in
 // between stay even, unlike a plain shift that never reaches full intensity.
 constexpr uint8_t widenComponent(uint8_t component) {
-    uint8_t c = component & 63;
+    const uint8_t c = paletteComponent(component);
     return static_cast<uint8_t>((c << 2) | (c >> 4));
 }
 

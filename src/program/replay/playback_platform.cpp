@@ -178,8 +178,7 @@ void PlaybackPlatform::showPage(PictureView pixels) {
 
 void PlaybackPlatform::setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
     enter();
-    palette_[index] = {static_cast<uint8_t>(red & 63), static_cast<uint8_t>(green & 63),
-                       static_cast<uint8_t>(blue & 63)};
+    palette_[index] = paletteEntry(red, green, blue);
     onDisplay([&] { options_.display->setPaletteEntry(index, red, green, blue); });
 }
 

@@ -95,8 +95,7 @@ void RecordingPlatform::showPage(PictureView pixels) {
 
 void RecordingPlatform::setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
     ++calls_;
-    palette_[index] = {static_cast<uint8_t>(red & 63), static_cast<uint8_t>(green & 63),
-                       static_cast<uint8_t>(blue & 63)};
+    palette_[index] = paletteEntry(red, green, blue);
     real_.setPaletteEntry(index, red, green, blue);
 }
 

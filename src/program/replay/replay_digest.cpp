@@ -8,8 +8,6 @@ namespace volmark::replay {
 
 namespace {
 
-constexpr uint64_t fnvPrime = 1099511628211ull;
-
 constexpr std::array<uint32_t, 256> crcTable() {
     std::array<uint32_t, 256> table{};
     for (uint32_t n = 0; n < 256; ++n) {
@@ -25,17 +23,6 @@ constexpr std::array<uint32_t, 256> crcTable() {
 constexpr std::array<uint32_t, 256> crcEntries = crcTable();
 
 }  // namespace
-
-uint64_t fnv1a(const uint8_t* bytes, std::size_t count, uint64_t hash) {
-    for (std::size_t i = 0; i < count; ++i) {
-        hash = (hash ^ bytes[i]) * fnvPrime;
-    }
-    return hash;
-}
-
-uint64_t fnv1a(std::string_view bytes, uint64_t hash) {
-    return fnv1a(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), hash);
-}
 
 uint64_t frameDigest(PictureView pixels, const Palette& palette) {
     // FNV-1a over the picture's 8-byte words rather than its bytes: eight
@@ -54,7 +41,7 @@ uint64_t frameDigest(PictureView pixels, const Palette& palette) {
             for (int i = 0; i < 8; ++i) swapped |= ((word >> (8 * i)) & 0xFF) << (8 * (7 - i));
             word = swapped;
         }
-        hash = (hash ^ word) * fnvPrime;
+        hash = fnv1aStep(hash, word);
     }
     for (const Rgb6& entry : palette) {
         const uint8_t rgb[3] = {entry.red, entry.green, entry.blue};
