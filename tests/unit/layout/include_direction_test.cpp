@@ -78,6 +78,9 @@ bool under(const std::string& path, const std::string& folder) { return path.rfi
 // a line.
 const std::set<std::string> topUnits{"shell/credits", "shell/main_menu", "shell/startup"};
 
+// The backends, each below the platform interface and beside the others.
+const char* const backends[] = {"platform/sdl/", "platform/headless/", "platform/web/"};
+
 std::string unitOf(const std::string& path) { return path.substr(0, path.rfind('.')); }
 
 bool isTop(const std::string& path) { return topUnits.count(unitOf(path)) > 0; }
@@ -87,9 +90,12 @@ std::string wrongWay(const std::string& from, const std::string& to) {
     if (under(from, "platform/") && !under(to, "platform/")) {
         return "the platform includes nothing of the game";
     }
-    if ((under(from, "platform/sdl/") && under(to, "platform/headless/")) ||
-        (under(from, "platform/headless/") && under(to, "platform/sdl/"))) {
-        return "the two backends stand side by side";
+    for (const char* backend : backends) {
+        for (const char* other : backends) {
+            if (backend != other && under(from, backend) && under(to, other)) {
+                return "the backends stand side by side";
+            }
+        }
     }
     if (under(from, "display/") && (under(to, "battle/") || under(to, "settings/"))) {
         return "display/ lies below battle/ and settings/";
@@ -107,8 +113,10 @@ std::string wrongWay(const std::string& from, const std::string& to) {
         return "only the program includes shell's top";
     }
     const bool programTop = under(from, "program/") && !under(from, "program/replay/");
-    if (under(to, "platform/sdl/") && !programTop && !under(from, "platform/sdl/")) {
-        return "the SDL backend is reached only through the platform interface";
+    for (const char* backend : backends) {
+        if (under(to, backend) && !programTop && !under(from, backend)) {
+            return "a backend is chosen by the program and reached only through the platform interface";
+        }
     }
     return {};
 }
@@ -152,6 +160,10 @@ TEST(SourceLayout, TheRuleTellsDownFromUp) {
         {"platform/file_services.cpp", "program/replay/replay_format.hpp", false},
         {"battle/flight.cpp", "platform/sdl/sdl_platform.hpp", false},
         {"platform/headless/headless_platform.cpp", "platform/sdl/key_map.hpp", false},
+        {"platform/web/web_platform.cpp", "platform/sdl/text_console.hpp", false},
+        {"program/web_main.cpp", "platform/web/web_platform.hpp", true},
+        {"shell/main_menu.cpp", "platform/headless/headless_platform.hpp", false},
+        {"program/replay/playback_platform.cpp", "platform/headless/headless_platform.hpp", false},
         {"display/page.cpp", "battle/terrain.hpp", false},
     };
     for (const Case& c : cases) {
