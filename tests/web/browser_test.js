@@ -111,7 +111,7 @@ const optionsScreen = (item, delay) => {
 };
 const DELAY_AND_DONE = [0, 138, 319, 158];
 
-// Options: Delay lowered by ENTER from 10000 to 1000 (which also keeps the
+// Options: Delay lowered by ENTER from 10000 to 5000 (which also keeps the
 // match short), kept by Done.
 async function lowerTheDelay(game) {
   await game.tap('ArrowDown');
@@ -121,8 +121,8 @@ async function lowerTheDelay(game) {
                                                      'plain:10:80:247:Terrain type: Tile']);
   for (let i = 0; i < 6; ++i) await game.tap('ArrowDown');
   await game.expect('options-delay', 5, DELAY_AND_DONE, optionsScreen(7, 10000));
-  for (let i = 0; i < 9; ++i) await game.tap('Enter');
-  await game.expect('options-lowered', 5, DELAY_AND_DONE, optionsScreen(7, 1000));
+  for (let i = 0; i < 5; ++i) await game.tap('Enter');
+  await game.expect('options-lowered', 5, DELAY_AND_DONE, optionsScreen(7, 5000));
   await game.tap('ArrowDown');
   await game.tap('Space');
   await game.expectMenu(1);
@@ -133,7 +133,7 @@ async function delayKeptAfterReload(game) {
   await game.expectMenu(1);
   await game.tap('ArrowDown');
   await game.tap('Space');
-  await game.expect('options-after-reload', 5, DELAY_AND_DONE, optionsScreen(1, 1000));
+  await game.expect('options-after-reload', 5, DELAY_AND_DONE, optionsScreen(1, 5000));
   await game.tap('ArrowUp');
   await game.tap('Space');
   await game.expectMenu(1);
@@ -141,7 +141,7 @@ async function delayKeptAfterReload(game) {
 
 // New game, two players with their default names, played to the result as
 // the desktop's whole-session test plays it: shots of varied aim and power,
-// from the seventh turn on little power, which drops a shot near its gun.
+// from the seventh turn on the least power, which drops a shot on its gun.
 // Keys reach the page only when the game gives control back to the browser,
 // at least once an animation frame, so every press is held for some frames
 // as a person's is; should one still be missed, a press stops the aim again.
@@ -162,7 +162,7 @@ async function playAMatch(game) {
     if (await game.shows([0, 190, 319, 199], banner(1)) || await game.shows([0, 190, 319, 199], banner(2))) {
       await game.tap('Space');
       await sleep(aims[turns % aims.length]);
-      await game.hold('Space', turns < 6 ? powers[turns % powers.length] : 35);
+      await game.hold('Space', turns < 6 ? powers[turns % powers.length] : 20);
       ++turns;
       lastPress = Date.now();
     } else if (await result()) {
@@ -230,9 +230,9 @@ async function main() {
     await menuMovesAndChooses(game);
     console.log('menu: Up and Down move the highlight');
     await lowerTheDelay(game);
-    console.log('options: Delay lowered to 1000 and kept by Done');
+    console.log('options: Delay lowered to 5000 and kept by Done');
     await delayKeptAfterReload(game);
-    console.log('reload: the options screen shows Delay 1000');
+    console.log('reload: the options screen shows Delay 5000');
     console.log(`match: ${await playAMatch(game)}`);
     await creditsOnThePage(game);
     console.log('credits: on the page as text; a key ends the program with status 0');
