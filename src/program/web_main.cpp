@@ -14,11 +14,12 @@
 #include "platform/file_services.hpp"
 #include "platform/web/browser_storage.hpp"
 #include "platform/web/web_platform.hpp"
+#include "program/data_folder.hpp"
 #include "program/run_game.hpp"
 
 namespace {
 
-constexpr const char* dataFolder = "./data/";
+constexpr const char* dataFolder = volmark::defaultDataFolder;
 
 // The settings file that the stop's failure names, or "" when it names none.
 std::string settingsFileBehindStop(int status) {
