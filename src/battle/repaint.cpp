@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "battle/sprite_banks.hpp"
 #include "battle/terrain.hpp"
 #include "display/raster.hpp"
-#include "shell/fatal.hpp"
 #include "shell/state.hpp"
 
 // The row kernels below run over whole rows with no branch per pixel, so the
@@ -140,7 +140,7 @@ private:
             } else if (isSky(c) && sky != nullptr) {
                 out[i] = sky[column];
             } else {
-                fatalStop(message::subscript);
+                stopForMissingImage(tileIndex, c == terrain::ground ? 1 : 2);
             }
         }
     }

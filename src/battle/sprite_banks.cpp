@@ -52,9 +52,34 @@ int32_t imageBytes(const SpriteBank& bank, int32_t p, const std::string& file) {
     return size % 2 == 0 ? size : size + 1;  // -5 pads to -4, as 5 pads to 6
 }
 
+// The file each of the match's frame indexes was built from, kept with the
+// index as it was built, so that a frame missing during play can name its
+// file too. An index changed since (or never loaded) names none.
+struct IndexSource {
+    const FrameIndex* index;
+    FrameIndex built;
+    std::string file;
+};
+std::vector<IndexSource> indexSources;
+
+void forgetSource(const FrameIndex& index) {
+    std::erase_if(indexSources, [&](const IndexSource& source) { return source.index == &index; });
+}
+
 void loadIndexedBank(const std::string& file, SpriteBank& bank, FrameIndex& index) {
     loadBank(dataPath + file, bank);
     buildFrameIndex(bank, index, dataPath + file);
+    forgetSource(index);
+    indexSources.push_back({&index, index, dataPath + file});
+}
+
+std::string sourceOf(const FrameIndex& index) {
+    for (const IndexSource& source : indexSources) {
+        if (source.index == &index && source.built == index) {
+            return source.file;
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -111,14 +136,10 @@ void buildFrameIndex(const SpriteBank& bank, FrameIndex& index, const std::strin
 void loadBanks() {
     FrameIndex gunIndex;
     loadIndexedBank("1.gfx", gunBank, gunIndex);
-    // A gun for each of the six records: the stop frameAt() would make at the
-    // first missing one, with the file named.
-    if (gunIndex.size() < static_cast<std::size_t>(maxPlayers)) {
-        stopForImages(dataPath + "1.gfx", "fewer than 6 images", message::subscript);
-    }
     for (int k = 0; k < maxPlayers; ++k) {
         players[static_cast<std::size_t>(k)].frame = frameAt(gunIndex, k + 1);
     }
+    forgetSource(gunIndex);  // it ends here
     loadIndexedBank("2.gfx", blastBank, blastIndex);
     // Loaded whatever the terrain type, as the tiles may be needed later. The
     // name comes from a settings file, so it may only name a file of the data
@@ -132,9 +153,14 @@ void loadBanks() {
     loadBank(dataPath + "4.gfx", aimSprite);
 }
 
+void stopForMissingImage(const FrameIndex& index, int k) {
+    const std::string held = std::to_string(index.size()) + (index.size() == 1 ? " image" : " images");
+    stopForImages(sourceOf(index), held + ", no image " + std::to_string(k), message::subscript);
+}
+
 int16_t frameAt(const FrameIndex& index, int k) {
     if (k < 1 || static_cast<std::size_t>(k) > index.size()) {
-        fatalStop(message::subscript);
+        stopForMissingImage(index, k);
     }
     return index[static_cast<std::size_t>(k) - 1];
 }

@@ -45,6 +45,11 @@ void loadBanks();
 // Entry k (1-based) of an index; "Subscript out of range" when it has none.
 int16_t frameAt(const FrameIndex& index, int k);
 
+// The stop for an image k that the index lacks: "Subscript out of range",
+// and, for an index that loadBanks() built from a file and that is unchanged
+// since, the line on standard error that names the file.
+[[noreturn]] void stopForMissingImage(const FrameIndex& index, int k);
+
 // Image k (1-based) of a bank, found through its index.
 SpriteImage bankImage(const SpriteBank& bank, const FrameIndex& index, int k);
 

@@ -24,6 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// An image file holding one 8x1 image: the header with 12 data bytes, the
+// width word 64 (8 pixels), the height 1, eight pixels.
+const std::string oneImageFile("\xFD\0\0\0\0\x0C\0\x40\0\x01\0\0\0\0\0\0\0\0\0", 19);
+
 std::ptrdiff_t diskFullWrite(int, const void*, std::size_t) {
     errno = ENOSPC;
     return -1;
@@ -85,9 +89,14 @@ TEST_F(FileFailureLine, NamesTheFileAndWhyForEveryKindOfStop) {
          [] { loadBank(dataPath + "2.gfx", blastBank); }, message::subscript, "2.gfx", "file too short"},
         {"guns file of one image", [this] {
              copyShippedData();
-             // One 8x1 image: width word 64, height 1, eight pixels.
-             writeDataFile("1.gfx", std::string("\xFD\0\0\0\0\x0C\0\x40\0\x01\0\0\0\0\0\0\0\0\0", 19));
-         }, [] { loadBanks(); }, message::subscript, "1.gfx", "fewer than 6 images"},
+             writeDataFile("1.gfx", oneImageFile);
+         }, [] { loadBanks(); }, message::subscript, "1.gfx", "1 image, no image 2"},
+        {"blast file of one image, found in play", [this] {
+             copyShippedData();
+             writeDataFile("2.gfx", oneImageFile);
+             loadOptions();
+             loadBanks();
+         }, [] { bankImage(blastBank, blastIndex, 2); }, message::subscript, "2.gfx", "1 image, no image 2"},
         {"tile file outside the data folder", [this] {
              copyShippedData();
              useTileFile("../GRASS.PUT");
@@ -114,7 +123,7 @@ TEST_F(FileFailureLine, NamesTheFileAndWhyForEveryKindOfStop) {
     }
 }
 
-TEST_F(FileFailureLine, AWalkOfImagesNamesItsFileOnlyWhenItCameFromOne) {
+TEST_F(FileFailureLine, ImagesNameTheirFileOnlyWhenTheyCameFromOne) {
     // An image of -4 by 1 pixels takes no room: the walk stands still until
     // it passes the limit of 1000 images.
     const SpriteBank standing{-4 * 8, 1, 0};
@@ -126,6 +135,12 @@ TEST_F(FileFailureLine, AWalkOfImagesNamesItsFileOnlyWhenItCameFromOne) {
     EXPECT_EQ(stderrOfStop([&] { buildFrameIndex(SpriteBank{0, 0, -64 * 8, 1, 0, 0}, index, "x.gfx"); },
                            message::subscript),
               "volmark: x.gfx: its images run back before its start\n");
+    // An index set by hand after the load came from no file.
+    copyShippedData();
+    loadOptions();
+    loadBanks();
+    markerIndex = FrameIndex{1};
+    EXPECT_EQ(stderrOfStop([] { bankImage(markerBank, markerIndex, 2); }, message::subscript), "");
 }
 
 }  // namespace
