@@ -7,7 +7,7 @@
 # have complained about the missing display or runtime folder, failed with
 # status 1, or started the game and stopped at "Path not found" waiting for
 # a key until the timeout.
-#   command_line.sh STAGE_DIR BUILD_DIR
+#   command_line.sh STAGE_DIR BUILD_DIR   (--version must give the project's version from BUILD_DIR)
 set -uo pipefail
 STAGE="$1"
 PROGRAM="$STAGE/volmark"
@@ -40,7 +40,8 @@ USAGE="$OUT"
 run --version
 [[ $STATUS -eq 0 ]] || fail "--version exits with $STATUS"
 [[ -z "$ERR" ]] || fail "--version writes to standard error: $ERR"
-[[ "$OUT" =~ ^volmark\ [0-9]+\.[0-9]+ ]] || fail "--version prints '$OUT'"
+VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$2/CMakeCache.txt")
+[[ -n "$VERSION" && "$OUT" == "volmark $VERSION" ]] || fail "--version prints '$OUT', not the project's 'volmark $VERSION'"
 
 # expect_usage_error MESSAGE ARGS...
 expect_usage_error() {
