@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 
 #include <unistd.h>
@@ -166,6 +167,34 @@ TEST_F(FileKindsTest, NewFilesAndDeletesReportTheirKind) {
     EXPECT_EQ(deleteFile(inData("new.cfg")), FileError::none);
     EXPECT_EQ(deleteFile(inData("new.cfg")), FileError::fileNotFound);
     EXPECT_EQ(dataDirNames(), std::set<std::string>{});
+}
+
+// The last failure keeps the name as given and the reason, in the system's
+// words where the system refused; a success leaves the record alone, and the
+// reset clears it.
+TEST_F(FileKindsTest, TheLastFailureKeepsItsFileAndReason) {
+    writeDataFile("taken.png", "mine");
+    fs::create_directory(dataDir() / "folder.cfg");
+    const std::pair<std::function<FileError()>, FileFailure> cases[] = {
+        {[&] { return writeNewFile(inData("taken.png"), "x"); }, {inData("taken.png"), "file exists"}},
+        {[&] { return writeNewFile(inData("nodir/a.png"), "x"); },
+         {inData("nodir/a.png"), "no such file or directory"}},
+        {[&] { return deleteFile(inData("gone.cfg")); }, {inData("gone.cfg"), "no such file or directory"}},
+        {[&] { return replaceFile(inData("folder.cfg"), "x"); }, {inData("folder.cfg"), "a folder, not a file"}},
+        {[&] {
+             setLowLevelWrite(stalledWrite);
+             return replaceFile(inData("taken.png"), "x");
+         }, {inData("taken.png"), "no more bytes could be written"}},
+    };
+    for (const auto& [operation, failure] : cases) {
+        EXPECT_NE(operation(), FileError::none) << failure.path;
+        EXPECT_EQ(lastFileFailure(), failure);
+    }
+    setLowLevelWrite(nullptr);
+    EXPECT_EQ(writeNewFile(inData("fresh.png"), "x"), FileError::none);
+    EXPECT_EQ(lastFileFailure(), cases[4].second);
+    resetFileServices();
+    EXPECT_EQ(lastFileFailure(), FileFailure{});
 }
 
 TEST_F(FileKindsTest, EachKindHasItsMessage) {
