@@ -23,6 +23,8 @@ struct AcceptedCase {
     ScaleMode scale;
 };
 
+void PrintTo(const AcceptedCase& c, std::ostream* out) { *out << c.name; }
+
 class AcceptedLines : public testing::TestWithParam<AcceptedCase> {};
 
 TEST_P(AcceptedLines, GiveTheDisplayOptions) {
@@ -55,6 +57,8 @@ struct RejectedCase {
     std::vector<std::string_view> arguments;
     const char* error;
 };
+
+void PrintTo(const RejectedCase& c, std::ostream* out) { *out << c.name; }
 
 class RejectedLines : public testing::TestWithParam<RejectedCase> {};
 
