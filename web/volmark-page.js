@@ -25,8 +25,6 @@
     picture: makeCanvas(pictureWidth, pictureHeight),
     console: makeCanvas(consoleWidth, consoleHeight),
   };
-  // The even mode's whole-number enlargement, before the smooth scale.
-  const enlarged = document.createElement("canvas");
 
   function makeCanvas(width, height) {
     const canvas = document.createElement("canvas");
@@ -90,40 +88,41 @@
     return fourByThree(width, height);
   }
 
+  // The canvas holds the picture at its own size (sharp, integer) or
+  // enlarged by whole numbers with crisp pixels (even), and the page scales
+  // it to its place: crisp in the sharp and integer modes, smoothly in the
+  // even mode, so every game pixel has the same size on screen. Scaling in
+  // the page's compositor costs a fraction of scaling in the canvas.
   function draw() {
     framePending = false;
     if (!memory) return;
     const source = fillSource();
     const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(screen.clientWidth * ratio));
-    const height = Math.max(1, Math.round(screen.clientHeight * ratio));
-    if (screen.width !== width || screen.height !== height) {
-      screen.width = width;
-      screen.height = height;
-    }
+    const game = $("game");
+    const width = Math.max(1, Math.round(game.clientWidth * ratio));
+    const height = Math.max(1, Math.round(game.clientHeight * ratio));
     const mode = scaleMode();
     const sw = source.canvas.width, sh = source.canvas.height;
     const rect = mode === "integer" ? integerRect(width, height, sw, sh) : fourByThree(width, height);
-    screenContext.fillStyle = "#000";
-    screenContext.fillRect(0, 0, width, height);
+    let backWidth = sw, backHeight = sh;
     if (mode === "even") {
-      // Whole-number enlargement with crisp pixels, then one smooth scale
-      // to the 4:3 rectangle: every game pixel the same size on screen.
-      const across = Math.max(1, Math.ceil(rect.w / sw)), down = Math.max(1, Math.ceil(rect.h / sh));
-      if (enlarged.width !== sw * across || enlarged.height !== sh * down) {
-        enlarged.width = sw * across;
-        enlarged.height = sh * down;
-      }
-      const context = enlarged.getContext("2d", { alpha: false });
-      context.imageSmoothingEnabled = false;
-      context.drawImage(source.canvas, 0, 0, enlarged.width, enlarged.height);
-      screenContext.imageSmoothingEnabled = true;
-      screenContext.imageSmoothingQuality = "low";
-      screenContext.drawImage(enlarged, rect.x, rect.y, rect.w, rect.h);
+      backWidth = sw * Math.max(1, Math.ceil(rect.w / sw));
+      backHeight = sh * Math.max(1, Math.ceil(rect.h / sh));
+    }
+    if (screen.width !== backWidth || screen.height !== backHeight) {
+      screen.width = backWidth;
+      screen.height = backHeight;
+    }
+    if (backWidth === sw && backHeight === sh) {
+      screenContext.putImageData(source.image, 0, 0);
     } else {
       screenContext.imageSmoothingEnabled = false;
-      screenContext.drawImage(source.canvas, rect.x, rect.y, rect.w, rect.h);
+      screenContext.drawImage(source.canvas, 0, 0, backWidth, backHeight);
     }
+    const place = { left: rect.x / ratio + "px", top: rect.y / ratio + "px",
+                    width: rect.w / ratio + "px", height: rect.h / ratio + "px" };
+    for (const key in place) if (screen.style[key] !== place[key]) screen.style[key] = place[key];
+    screen.style.imageRendering = mode === "even" ? "auto" : "pixelated";
     if (firstPictureAt === null && graphics) firstPictureAt = performance.now();
   }
 
