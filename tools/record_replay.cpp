@@ -5,6 +5,12 @@
 //
 //   record_replay SCRIPT OUTPUT [LAST.ppm]
 //   record_replay --list REPLAY       prints a replay's records, one a line
+//   record_replay --program VERSION REPLAY OUTPUT
+//                                     writes REPLAY to OUTPUT (which may be
+//                                     REPLAY itself) with VERSION as the
+//                                     program that recorded it, every other
+//                                     byte as it was: for the fixtures when
+//                                     the program's version changes
 //
 // runs in the working directory, whose data/ the game reads (and may save
 // to: run it in a copy). The script is a text file of lines
@@ -197,8 +203,34 @@ int listReplay(const std::string& path) {
 
 }  // namespace
 
+// The replay at `path` with another program version in its header. The
+// header is read and written again by the replay format itself, and must
+// come out as the bytes it was read from, so nothing but that field changes.
+int setProgramVersion(const std::string& version, const std::string& path, const std::string& output) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream read;
+    read << in.rdbuf();
+    const std::string bytes = read.str();
+    const replay::ReadResult file = replay::readReplay(bytes);
+    const std::string header = std::string(replay::signature) + replay::encodeHeader(file.header);
+    if (!in || file.outcome == replay::ReadOutcome::notAReplay || bytes.compare(0, header.size(), header) != 0) {
+        std::cerr << "record_replay: " << path << ": no header this program writes back the same\n";
+        return 1;
+    }
+    replay::Header changed = file.header;
+    changed.programVersion = version;
+    std::ofstream out(output, std::ios::binary | std::ios::trunc);
+    out << replay::signature << replay::encodeHeader(changed) << bytes.substr(header.size());
+    if (!out.flush()) {
+        std::cerr << "record_replay: cannot write " << output << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--list") return listReplay(argv[2]);
+    if (argc == 5 && std::string(argv[1]) == "--program") return setProgramVersion(argv[2], argv[3], argv[4]);
     if (argc != 3 && argc != 4) {
         std::cerr << "usage: record_replay SCRIPT OUTPUT [LAST.ppm]\n";
         return 2;

@@ -2,10 +2,11 @@
 # The replay options' usage errors end the program with status 2 before any
 # window opens (no display is needed to see them), and a replay that cannot
 # be played ends it with status 1 and one line, also before any window.
-#   command_line.sh PROGRAM REPLAY
+#   command_line.sh PROGRAM REPLAY RECORD_REPLAY_TOOL
 set -uo pipefail
 program=$(realpath "$1")
 replay=$(realpath "$2")
+tool=$(realpath "$3")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -51,4 +52,8 @@ mkdir game && cp -R "$(dirname "$program")/data" game/data && cp "$replay" here.
 expect 0 "frames match" --play here.vmr --verify -C game
 expect 0 "frames match" --directory="$work/game" --pl="$work/here.vmr" --verify
 expect 1 "volmark: cannot change to the folder 'nowhere'" -C nowhere --play here.vmr --verify
+# A replay recorded by another version plays on, after a line that says so.
+"$tool" --program "volmark 0.9" "$replay" older.vmr
+expect 0 "replay: recorded by volmark 0.9, this is volmark " --play older.vmr --verify -C game
+expect 0 "frames match" --play older.vmr --verify -C game
 exit $((failures > 0))
