@@ -402,6 +402,12 @@
     },
     storage,
     ended,
+    failed(what) {
+      running = false;
+      $("ended").hidden = false;
+      $("ended-message").textContent = location.protocol === "file:" ?
+        "The game cannot start from a file." : "The game could not go on: " + what;
+    },
   };
 
   // What tests and tools may use to drive the page (see index.html).
