@@ -148,6 +148,12 @@ void loadBanks() {
         stopForFileContents(optionsFileName(), "the tile file \"" + tileFile + "\" is no file of the data folder",
                             message::badTileFileName);
     }
+    // No name at all (the options screen found no tile file to offer) opens
+    // the data folder itself, which stops with "Path/File access error"; the
+    // line then names the setting rather than the folder.
+    if (tileFile.empty()) {
+        stopForFileContents(optionsFileName(), "no tile file named (is there a *.put file?)", message::accessError);
+    }
     loadIndexedBank(tileFile, tileBank, tileIndex);
     loadIndexedBank("3.gfx", markerBank, markerIndex);
     loadBank(dataPath + "4.gfx", aimSprite);

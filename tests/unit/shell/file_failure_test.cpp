@@ -103,6 +103,11 @@ TEST_F(FileFailureLine, NamesTheFileAndWhyForEveryKindOfStop) {
              loadOptions();
          }, [] { loadBanks(); }, message::badTileFileName, "options.cfg",
          "the tile file \"../GRASS.PUT\" is no file of the data folder"},
+        {"no tile file named", [this] {
+             copyShippedData();
+             useTileFile("");
+             loadOptions();
+         }, [] { loadBanks(); }, message::accessError, "options.cfg", "no tile file named (is there a *.put file?)"},
         {"tile file not there", [this] {
              copyShippedData();
              useTileFile("NONE.PUT");
