@@ -7,8 +7,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/console_picture.hpp"
 #include "platform/default_colours.hpp"
-#include "platform/font.hpp"
 #include "platform/pc_charset.hpp"
 #include "platform/set1.hpp"
 
@@ -45,8 +45,6 @@ constexpr double longestWaitMilliseconds = 365.0 * 24 * 3600 * 1000;
 constexpr std::size_t typedQueueLimit = 15;
 // The colour of text written over the picture: bright white by default.
 constexpr uint8_t pictureTextColour = 15;
-// Light grey: colour 7 of the text modes, the colour console text has.
-constexpr uint8_t consoleInkIndex = 7;
 
 // A 6-bit palette component widened to 8 bits as the desktop does, so that
 // 63 becomes 255 and screenshots of both builds have the same colours.
@@ -116,7 +114,7 @@ EM_ASYNC_JS(void, page_waitForInput, (double milliseconds), {
 namespace volmark::web {
 
 WebPlatform::WebPlatform() : colours_(defaultColours()) {
-    const Rgb6 ink = defaultPalette()[consoleInkIndex];
+    const Rgb6 ink = consoleInk();
     page_attach(display_.data(), colours_.data(), consoleImage_.data(), colourOf(ink.red, ink.green, ink.blue));
     consoleChanged();
 }
@@ -185,17 +183,15 @@ void WebPlatform::changed() { page_changed(graphics_ ? 1 : 0); }
 void WebPlatform::consoleChanged() {
     // The console as dots (1 for ink) for the canvas, and as lines of text,
     // trailing blanks and blank lines at the end left out.
+    if (!graphics_) {
+        drawConsolePicture(console_, std::span<uint8_t, consolePicturePixels>(consoleImage_), uint8_t{1}, uint8_t{0});
+    }
     std::string lines;
     std::string pending;
     for (int row = 0; row < consoleRows; ++row) {
         std::string cells;
         for (int column = 0; column < consoleColumns; ++column) {
-            const uint8_t code = console_.cell(row, column);
-            cells += static_cast<char>(code);
-            if (!graphics_) {
-                uint8_t* cell = consoleImage_.data() + (row * cellSize) * consoleImageWidth + column * cellSize;
-                drawGlyph(code, cell, consoleImageWidth, uint8_t{1}, uint8_t{0});
-            }
+            cells += static_cast<char>(console_.cell(row, column));
         }
         cells.erase(cells.find_last_not_of(' ') + 1);
         pending += utf8FromPcBytes(cells) + "\n";
