@@ -43,7 +43,8 @@ build: configure-tests
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Every test, then the unit, flow and backend tests again under ASan + UBSan.
-test: build
+# The browser build is made first: the tests check it against this one.
+test: build web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	bash scripts/test-sanitized $(SANITIZE_BUILD) $(JOBS)
 
