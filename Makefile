@@ -22,9 +22,10 @@ deps:
 deps-test:
 	@bash scripts/install-deps run test
 
-# A new build folder starts without the tests; an existing one keeps them.
+# A new build folder starts without the tests; an existing one keeps them. A
+# failed first configuration leaves no cache behind, so the next make retries.
 $(BUILD)/CMakeCache.txt:
-	$(CONFIGURE) -DBUILD_TESTING=OFF
+	$(CONFIGURE) -DBUILD_TESTING=OFF || { rm -f $@; exit 1; }
 
 configure: deps $(BUILD)/CMakeCache.txt
 
