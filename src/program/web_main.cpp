@@ -21,10 +21,11 @@ namespace {
 
 constexpr const char* dataFolder = volmark::defaultDataFolder;
 
-// The settings file that the stop's failure names, or "" when it names none.
+// The settings file that the stop's failure names, or "" when it names none
+// or the stop came from the browser's storage refusing to keep a file.
 std::string settingsFileBehindStop(int status) {
     const std::string& path = volmark::lastFileFailure().path;
-    if (status == 0 || path.empty()) {
+    if (status == 0 || path.empty() || volmark::web::keepingFailed()) {
         return {};
     }
     const std::string name = std::filesystem::path(path).filename().string();

@@ -44,8 +44,11 @@ namespace fs = std::filesystem;
 
 // The data folder whose settings files are kept; empty until start-up.
 fs::path keptFolder;
+bool refused = false;
 
 }  // namespace
+
+bool web::keepingFailed() { return refused; }
 
 bool web::keptInBrowser(std::string_view fileName) { return fileName == "options.cfg" || fileName == "delay.cfg"; }
 
@@ -66,6 +69,7 @@ FileError system_files::keepInBrowser(const fs::path& target, std::string_view c
     if (problem == nullptr) {
         return FileError::none;
     }
+    refused = true;
     reason = std::string("not kept by the browser: ") + problem;
     free(problem);
     return FileError::diskFull;

@@ -20,4 +20,8 @@ bool keptInBrowser(std::string_view fileName);
 // replaced there from now on. Until it is called, nothing is kept.
 void restoreKeptFiles(const std::string& dataFolder);
 
+// Whether the browser refused to keep a settings file since start-up: a
+// stop for that comes from the browser's storage, not from the file.
+bool keepingFailed();
+
 }  // namespace volmark::web
