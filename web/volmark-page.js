@@ -153,8 +153,9 @@
 
   function onKey(event, down) {
     if (!running) return;
-    // F12 and the other function keys stay the browser's, as do shortcuts.
-    if (/^F\d+$/.test(event.code)) return;
+    // F12 is the browser's alone, as it is the desktop backend's: it never
+    // reaches the game.
+    if (event.code === "F12") return;
     if ((event.code === "Enter" || event.code === "NumpadEnter")) {
       if (down && !event.repeat && event.altKey) {
         altEnterHeld.add(event.code);
@@ -166,13 +167,17 @@
         return;
       }
     }
-    const command = event.ctrlKey || event.metaKey;
-    if (!command) event.preventDefault();  // no scrolling, no button presses, no Back
+    // AltGr, which some systems report as Ctrl+Alt, types characters.
+    const altGraph = event.getModifierState && event.getModifierState("AltGraph");
+    const command = (event.ctrlKey || event.metaKey) && !altGraph;
+    // No scrolling, no button presses, no Back; the function keys and the
+    // shortcuts reach the game and still do what the browser does with them.
+    if (!command && !/^F\d+$/.test(event.code)) event.preventDefault();
     queue({
       kind: down ? 1 : 2,
       flags: (event.repeat ? flags.repeat : 0) |
              (event.getModifierState && event.getModifierState("NumLock") ? flags.numLock : 0) |
-             (command || event.altKey ? flags.command : 0),
+             (command || (event.altKey && !altGraph) ? flags.command : 0),
       code: event.code,
       key: event.key.length <= 8 ? event.key : "",
     });
