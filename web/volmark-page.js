@@ -173,15 +173,26 @@
     // No scrolling, no button presses, no Back; the function keys and the
     // shortcuts reach the game and still do what the browser does with them.
     if (!command && !/^F\d+$/.test(event.code)) event.preventDefault();
-    queue({
+    const report = {
       kind: down ? 1 : 2,
       flags: (event.repeat ? flags.repeat : 0) |
              (event.getModifierState && event.getModifierState("NumLock") ? flags.numLock : 0) |
              (command || (event.altKey && !altGraph) ? flags.command : 0),
       code: event.code,
       key: event.key.length <= 8 ? event.key : "",
-    });
+    };
+    if (event.code === "CapsLock" && lockSendsOneEvent) {
+      // One event per press, a keydown when the lock goes on and a keyup
+      // when it goes off: the game gets a whole press for each.
+      queue({ ...report, kind: 1 });
+      queue({ ...report, kind: 2 });
+      return;
+    }
+    queue(report);
   }
+
+  // macOS browsers report CapsLock as held while the lock is on.
+  const lockSendsOneEvent = /Mac/.test(navigator.platform || navigator.userAgent);
 
   window.addEventListener("keydown", (event) => onKey(event, true), true);
   window.addEventListener("keyup", (event) => onKey(event, false), true);
