@@ -1,0 +1,209 @@
+// The browser build's costs, measured in headless Chromium (tools/measure_web.sh
+// prepares the site, the server and puppeteer-core, and runs this):
+//
+//   node measure_web.js --url URL --browser CHROMIUM --probe XWD_PROBE
+//        --palettes DATA_DIR --work DIR --clock SECONDS [--banner-png FILE]
+//        [--keep DIR] [--only shot]
+//
+// Prints, one per line (processor use all told and by kind of process):
+//   first picture  milliseconds from navigation to the first picture, over
+//                  five loads without the browser's cache (median, range)
+//   blank page     the browser with an empty page for 10 s, for comparison
+//   idle menu      the browser with the main menu untouched for 10 s
+//   shot           a steep full-power shot of the first gun (the aim stopped
+//                  0.55 s after the banner is left, SPACE held until the bar is
+//                  full): from SPACE down through the power bar, the flight
+//                  and the explosion to the next banner or the result screen,
+//                  its wall time (three shots, each on a fresh page); then the
+//                  same shot again, unwatched, for its processor use, all told
+//                  and from the full bar on (the flight and the explosion)
+// The page's clock of day is held at --clock, so the landscape is the one
+// the desktop program meets at that instant (tools/fixed_clock.c).
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+const { decodePng, shows } = require('../tests/web/picture.js');
+
+const options = {};
+for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].slice(2)] = process.argv[i + 1];
+const NORMAL = path.join(options.palettes, 'normal.pal');
+const HZ = 100;  // clock ticks per second in /proc/PID/stat
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// Processor seconds of each process from the browser down, by process id.
+function browserCpuSeconds(rootPid) {
+  const children = new Map();
+  const stats = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const parent = Number(fields[1]);
+      const type = (fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8').match(/--type=([a-z-]+)/) || [, 'browser'])[1];
+      stats.set(Number(entry), { cpu: (Number(fields[11]) + Number(fields[12])) / HZ, type });
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(entry));
+    } catch (error) { /* the process ended meanwhile */ }
+  }
+  const tree = new Map();
+  const walk = (pid) => {
+    if (stats.has(pid)) tree.set(pid, stats.get(pid));
+    for (const child of children.get(pid) || []) walk(child);
+  };
+  walk(rootPid);
+  return tree;
+}
+
+// The browser's processor use over `ms`, in % of a core, all told and by
+// kind of process (the page's renderer, the gpu-process that composites, the
+// browser itself): what the processes alive at both ends used (one that ends
+// or starts between is not counted).
+async function cpuOver(browser, ms) {
+  const pid = browser.process().pid;
+  const before = browserCpuSeconds(pid), start = Date.now();
+  await sleep(ms);
+  const after = browserCpuSeconds(pid), seconds = (Date.now() - start) / 1000;
+  const byType = {};
+  let used = 0;
+  for (const [process, { cpu, type }] of after) {
+    if (!before.has(process)) continue;
+    const share = (100 * (cpu - before.get(process).cpu)) / seconds;
+    used += share;
+    byType[type] = (byType[type] || 0) + share;
+  }
+  const parts = Object.entries(byType).filter(([, share]) => share > 0)
+    .map(([type, share]) => `${type} ${share.toFixed(1)}`).join(', ');
+  return `${used.toFixed(1)} % of a core (${parts || 'none'})`;
+}
+
+async function picture(page) {
+  const bytes = await page.evaluate(async () => Array.from(await window.volmark.screenshot()));
+  return { bytes: Buffer.from(bytes), picture: decodePng(Buffer.from(bytes)) };
+}
+
+// Waits for any of the screens, each [texts, rect].
+async function waitFor(page, screens, seconds) {
+  for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(20)) {
+    const { picture: shown } = await picture(page);
+    if (shown.width !== 320) continue;
+    for (const [texts, rect] of screens) {
+      if (shows(options.probe, path.join(options.work, 'measure.xwd'), shown, NORMAL, rect, texts)) return;
+    }
+  }
+  const kept = path.join(options.keep || options.work, 'measure-timeout.png');
+  fs.writeFileSync(kept, (await picture(page)).bytes);
+  throw new Error(`waited ${seconds} s in vain for ${screens.map(([texts]) => texts.join(', ')).join(' or ')} (the last picture: ${kept})`);
+}
+
+async function tap(page, key) {
+  await page.keyboard.down(key);
+  await sleep(100);
+  await page.keyboard.up(key);
+}
+
+async function open(browser, cache) {
+  const page = await browser.newPage();
+  await page.setCacheEnabled(cache);
+  await page.evaluateOnNewDocument((milliseconds) => { Date.now = () => milliseconds; }, Math.round(Number(options.clock) * 1000));
+  await page.goto(options.url, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.volmark && window.volmark.firstPictureMs != null, { timeout: 10000 });
+  await page.focus('#screen');
+  return page;
+}
+
+const banner = (player) => [`plain:10:190:247:Player ${player}'s turn, press SPACE`];
+const STRIP = [0, 190, 319, 199];
+
+// From the menu to the first turn's banner of a two-player match.
+async function toFirstBanner(page) {
+  await sleep(300);
+  await tap(page, 'Space');
+  await sleep(300);
+  await tap(page, '2');
+  await tap(page, 'n');
+  await waitFor(page, [[banner(1), STRIP]], 10);
+}
+
+// The steep shot; with `watch`, its wall time in milliseconds.
+async function steepShot(page, watch) {
+  await tap(page, 'Space');
+  await sleep(550);
+  await page.keyboard.down('Space');
+  const start = Date.now();
+  if (!watch) {
+    await sleep(1600);
+    await page.keyboard.up('Space');
+    await sleep(1400);
+    return 0;
+  }
+  // The bar is full after 320 steps of pause(4), some 1.3 s; the key comes
+  // up well before the shot can end, where the next turn waits for it.
+  const release = sleep(1600).then(() => page.keyboard.up('Space'));
+  await waitFor(page, [[banner(2), STRIP], [['big:10:65:247:2:1:The winner is..'], [0, 60, 319, 76]]], 30);
+  await release;
+  return Date.now() - start;
+}
+
+async function main() {
+  const browser = await puppeteer.launch({
+    executablePath: options.browser, headless: true,
+    userDataDir: fs.mkdtempSync(path.join(options.work, 'profile-')),
+    args: ['--no-sandbox', '--no-first-run', '--disable-gpu'],
+  });
+  try {
+    const firsts = [];
+    for (let i = 0; i < (options.only === 'shot' ? 0 : 5); ++i) {
+      const page = await open(browser, false);
+      firsts.push(await page.evaluate(() => window.volmark.firstPictureMs));
+      await page.close();
+    }
+    firsts.sort((a, b) => a - b);
+    if (firsts.length) console.log(`first picture: median ${firsts[2].toFixed(0)} ms (${firsts[0].toFixed(0)}-${firsts[4].toFixed(0)}) after navigation`);
+
+    const blank = await browser.newPage();
+    await sleep(1000);
+    if (options.only !== 'shot') {
+      console.log(`blank page: ${await cpuOver(browser, 10000)} over 10 s`);
+    }
+    await blank.close();
+    let page = await open(browser, true);
+    if (options.only !== 'shot') {
+      await sleep(1000);
+      console.log(`idle menu: ${await cpuOver(browser, 10000)} over 10 s`);
+    }
+
+    await page.close();
+    const walls = [];
+    for (let i = 0; i < 3; ++i) {
+      page = await open(browser, true);
+      await toFirstBanner(page);
+      if (i === 0 && options['banner-png']) fs.writeFileSync(options['banner-png'], (await picture(page)).bytes);
+      walls.push(await steepShot(page, true));
+      await page.close();
+    }
+    walls.sort((a, b) => a - b);
+    console.log(`shot: median ${walls[1]} ms (${walls.join(', ')}) from SPACE down to the next banner or result`);
+
+    page = await open(browser, true);
+    await toFirstBanner(page);
+    let shot = steepShot(page, false);
+    console.log(`shot, unwatched: ${await cpuOver(browser, walls[0] * 0.9)} over its first ${(walls[0] * 0.9 / 1000).toFixed(1)} s`);
+    await shot;
+    await page.close();
+    // The flight alone: from the full bar (320 steps of pause(4) and their
+    // pictures, some 1.4 s) to shortly before the shot's end.
+    page = await open(browser, true);
+    await toFirstBanner(page);
+    shot = steepShot(page, false);
+    await sleep(1500);
+    const flight = walls[0] - 1500 - 300;
+    console.log(`flight and explosion, unwatched: ${await cpuOver(browser, flight)} over ${(flight / 1000).toFixed(1)} s after the bar is full`);
+    await shot;
+  } finally {
+    await browser.close();
+  }
+}
+
+main().catch((error) => { console.error(`measure_web: ${error.message}`); process.exit(1); });
