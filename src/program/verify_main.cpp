@@ -10,6 +10,7 @@
 #include <string>
 
 #include "program/data_folder.hpp"
+#include "program/program_version.hpp"
 #include "program/replay/replay_session.hpp"
 #include "program/run_game.hpp"
 
@@ -27,6 +28,9 @@ int main(int argc, char** argv) {
     if (!playback) {
         std::fprintf(stderr, "replay: %s\n", problem.c_str());
         return 1;
+    }
+    if (std::string note = playback->versionNote(volmark::programVersion()); !note.empty()) {
+        std::fprintf(stderr, "replay: %s\n", note.c_str());
     }
     volmark::Platform& game = playback->start(nullptr, false);
     return playback->finish(volmark::runGame(game, playback->dataPath()));

@@ -6,6 +6,7 @@
 #   web_replay_NAME       every replay fixture: Node's volmark-verify.js says
 #                         what `volmark --play FIXTURE --verify` says, frame for frame
 #   web_replay_refusals   damaged, foreign and missing replays, refused alike
+#   web_replay_other_version  one recorded by another version: the same warning
 #   web_arithmetic        the game's arithmetic, to the last bit, in both builds
 #   e2e_whole_session     its recording, made with real keys under Xvfb, also
 #                         verifies under Node
@@ -24,6 +25,9 @@ endforeach()
 add_test(NAME web_replay_refusals
   COMMAND bash ${WEB_TESTS}/refused_replays.sh ${STAGE_DIR}/volmark ${WEB_VERIFIER} ${CMAKE_SOURCE_DIR}/data
           ${CMAKE_SOURCE_DIR}/tests/replays/match_to_a_winner.vmr)
+add_test(NAME web_replay_other_version
+  COMMAND bash ${WEB_TESTS}/other_version.sh ${STAGE_DIR}/volmark ${WEB_VERIFIER} ${CMAKE_SOURCE_DIR}/data
+          ${CMAKE_SOURCE_DIR}/tests/replays/match_to_a_winner.vmr $<TARGET_FILE:record_replay>)
 add_test(NAME web_arithmetic
   COMMAND bash ${WEB_TESTS}/same_arithmetic.sh $<TARGET_FILE:arithmetic_probe> ${VOLMARK_WEB_SITE}/arithmetic_probe.js)
 if(TEST e2e_whole_session)
