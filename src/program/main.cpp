@@ -23,6 +23,7 @@
 #include "platform/sdl/sdl_platform.hpp"
 #include "program/command_line.hpp"
 #include "program/data_folder.hpp"
+#include "program/open_replay.hpp"
 #include "program/program_version.hpp"
 #include "program/replay/recording_platform.hpp"
 #include "program/replay/replay_session.hpp"
@@ -125,17 +126,10 @@ int main(int argc, char** argv) {
 
     // A replay to play is read and checked, and its private copy of the data
     // made, before any window opens; --verify opens none at all.
-    std::string problem;
     std::unique_ptr<volmark::replay::PlaybackSession> playback;
     if (!line.playPath.empty()) {
-        playback = volmark::replay::PlaybackSession::open(line.playPath, dataFolder, problem);
-        if (!playback) {
-            std::fprintf(stderr, "replay: %s\n", problem.c_str());
-            return 1;
-        }
-        if (std::string note = playback->versionNote(volmark::programVersion()); !note.empty()) {
-            std::fprintf(stderr, "replay: %s\n", note.c_str());
-        }
+        playback = volmark::openReplay(line.playPath, dataFolder);
+        if (!playback) return 1;
     }
     std::unique_ptr<volmark::SdlPlatform> backend;
     try {

@@ -10,8 +10,7 @@
 #include <string>
 
 #include "program/data_folder.hpp"
-#include "program/program_version.hpp"
-#include "program/replay/replay_session.hpp"
+#include "program/open_replay.hpp"
 #include "program/run_game.hpp"
 
 int main(int argc, char** argv) {
@@ -22,16 +21,9 @@ int main(int argc, char** argv) {
                    stderr);
         return 2;
     }
-    std::string problem;
     std::unique_ptr<volmark::replay::PlaybackSession> playback =
-        volmark::replay::PlaybackSession::open(argv[1], volmark::defaultDataFolder, problem);
-    if (!playback) {
-        std::fprintf(stderr, "replay: %s\n", problem.c_str());
-        return 1;
-    }
-    if (std::string note = playback->versionNote(volmark::programVersion()); !note.empty()) {
-        std::fprintf(stderr, "replay: %s\n", note.c_str());
-    }
+        volmark::openReplay(argv[1], volmark::defaultDataFolder);
+    if (!playback) return 1;
     volmark::Platform& game = playback->start(nullptr, false);
     return playback->finish(volmark::runGame(game, playback->dataPath()));
 }

@@ -1,0 +1,18 @@
+#pragma once
+// A replay opened for playing, as every entry point of the program opens it
+// (the desktop program's --play, the browser build's replay checker).
+
+#include <memory>
+#include <string>
+
+#include "program/replay/replay_session.hpp"
+
+namespace volmark {
+
+// Reads and checks the replay at `path` and makes its private copy of the
+// data folder `dataFolder`, before anything is drawn. What stops it goes to
+// standard error as "replay: ..." and gives nullptr; a recording made by
+// another version of the program is said there too, and plays on.
+std::unique_ptr<replay::PlaybackSession> openReplay(const std::string& path, const std::string& dataFolder);
+
+}  // namespace volmark
