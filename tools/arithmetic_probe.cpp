@@ -5,8 +5,9 @@
 //   node build-web/arithmetic_probe.js > browser.txt && diff desktop.txt browser.txt
 //
 // Covered: the aim marker's corner and a shot's launch speed and path for
-// every aim angle, the power bar's colours, the random draws from several
-// seeds, gun placement and the landscape they grow. Every double is printed
+// every aim angle, the power bar's colours, the display's default colours,
+// the random draws from several seeds, gun placement and the landscape they
+// grow. Every double is printed
 // in hexadecimal, so one bit of difference shows. A replay that stops
 // matching in one build only would show its first differing frame; this
 // shows which computation differs.
@@ -25,6 +26,7 @@
 #include "battle/power_bar.hpp"
 #include "battle/terrain.hpp"
 #include "display/raster.hpp"
+#include "platform/default_colours.hpp"
 #include "shell/random.hpp"
 #include "shell/state.hpp"
 
@@ -64,6 +66,14 @@ void printFlights() {
             }
             std::printf(" end %a %a\n", shot.x, shot.y);
         }
+    }
+}
+
+// The colours the display starts with, computed from hues and shades.
+void printDefaultColours() {
+    const Palette& colours = defaultPalette();
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        std::printf("default colour %zu %d %d %d\n", i, colours[i].red, colours[i].green, colours[i].blue);
     }
 }
 
@@ -109,6 +119,7 @@ int main(int argc, char** argv) {
         volmark::printAim();
         volmark::printFlights();
         volmark::printPowerColours();
+        volmark::printDefaultColours();
         volmark::printRandomFields();
     } else {
         std::fputs("usage: arithmetic_probe [--library]\n", stderr);
