@@ -45,9 +45,19 @@ build: configure-tests
 
 # Every test, then the unit, flow and backend tests again under ASan + UBSan.
 # The browser build is made first: the tests check it against this one.
+# The sanitizer build compiles at the lowest priority while CTest runs, in
+# the processor time that the display tests leave while they wait for the
+# game; its output goes to $(SANITIZE_BUILD)/build.log, shown when it fails.
 test: build web
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	bash scripts/test-sanitized $(SANITIZE_BUILD) $(JOBS)
+	@mkdir -p $(SANITIZE_BUILD)
+	@echo "test-sanitized: building in $(SANITIZE_BUILD) while the tests run"
+	@nice -n 19 bash scripts/test-sanitized $(SANITIZE_BUILD) $(JOBS) build >$(SANITIZE_BUILD)/build.log 2>&1 & \
+	  sanitize_build=$$!; \
+	  (cd $(BUILD) && ctest --output-on-failure -j $(JOBS)); tests=$$?; \
+	  wait $$sanitize_build; built=$$?; \
+	  [ $$built -eq 0 ] || { cat $(SANITIZE_BUILD)/build.log; echo "test-sanitized: the build failed"; }; \
+	  [ $$tests -eq 0 ] && [ $$built -eq 0 ]
+	bash scripts/test-sanitized $(SANITIZE_BUILD) $(JOBS) run
 
 SANITIZE_BUILD ?= build-sanitize
 
