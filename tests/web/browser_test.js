@@ -4,12 +4,13 @@
 //   node browser_test.js --url URL --browser CHROMIUM --probe XWD_PROBE
 //        --palettes DATA_DIR --desktop-menu PNG --work DIR --keep DIR
 //
-// In order: the main menu's picture (the screenshot button's PNG) equals the
-// desktop program's F12 picture pixel for pixel; Up and Down move the
-// highlight and SPACE chooses; the options screen's Delay is lowered and
-// kept by Done, and after a reload the game starts with it; a two-player
-// match is played to its result screen; Exit shows the credits on the page
-// and ends the program; and the developer console shows no error all along.
+// In order: the main menu's picture (the page's screenshot PNG, and the file
+// its Screenshot button downloads) equals the desktop program's F12 picture
+// pixel for pixel; Up and Down move the highlight and SPACE chooses; the
+// options screen's Delay is lowered and kept by Done, and after a reload the
+// game starts with it; a two-player match is played to its result screen;
+// Exit shows the credits on the page and ends the program; and the
+// developer console shows no error all along.
 // The time from navigation to the first picture is printed.
 'use strict';
 const fs = require('fs');
@@ -92,6 +93,24 @@ async function sameMenuAsDesktop(game) {
   }
   game.keep('menu');
   throw new Error(`the page's menu is not the desktop's F12 picture: ${verdict}`);
+}
+
+// The Screenshot button's download, the file a player gets, holds that
+// same picture.
+async function buttonSavesTheMenu(game) {
+  const folder = fs.mkdtempSync(path.join(options.work, 'downloads-'));
+  const client = await game.page.createCDPSession();
+  await client.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  await game.page.click('#screenshot');
+  let saved = [];
+  for (const end = Date.now() + 5000; Date.now() < end && saved.length === 0; await sleep(50)) {
+    saved = fs.readdirSync(folder).filter((name) => /^volmark-\d{8}-\d{6}\.png$/.test(name));
+  }
+  if (saved.length === 0) throw new Error(`the Screenshot button saved no volmark-*.png (${fs.readdirSync(folder)})`);
+  const verdict = difference(decodePng(fs.readFileSync(path.join(folder, saved[0]))),
+                             decodePng(fs.readFileSync(options['desktop-menu'])));
+  if (verdict !== null) throw new Error(`the Screenshot button's ${saved[0]} is not the desktop's F12 picture: ${verdict}`);
+  return saved[0];
 }
 
 async function menuMovesAndChooses(game) {
@@ -227,6 +246,7 @@ async function main() {
     console.log(`first picture ${firstPicture.toFixed(0)} ms after navigation`);
     await sameMenuAsDesktop(game);
     console.log('main menu: the same picture as the desktop F12 screenshot');
+    console.log(`screenshot button: saved ${await buttonSavesTheMenu(game)}, the same picture`);
     await menuMovesAndChooses(game);
     console.log('menu: Up and Down move the highlight');
     await lowerTheDelay(game);
