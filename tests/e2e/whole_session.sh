@@ -198,6 +198,7 @@ verdict=$(cd "$WORK_DIR/playback" && ./volmark --play "$WORK_DIR/session.vmr" --
 # The browser build's checker (VOLMARK_WEB_VERIFIER, volmark-verify.js; make
 # test gives it) plays the same recording with the same frames.
 if [[ -n "${VOLMARK_WEB_VERIFIER:-}" ]]; then
+  [[ -f "$VOLMARK_WEB_VERIFIER" ]] || fail "no $VOLMARK_WEB_VERIFIER: build the browser build first (make web)"
   cp -r "$STAGE" "$WORK_DIR/web-playback"
   web_verdict=$(cd "$WORK_DIR/web-playback" && node "$VOLMARK_WEB_VERIFIER" "$WORK_DIR/session.vmr" 2>&1) ||
     fail "the recorded session does not play back in the browser build: $web_verdict"
