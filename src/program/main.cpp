@@ -6,8 +6,9 @@
 // answered before SDL is touched, so a mistyped option never opens a window.
 // Then, in this order and still before any window: the file arguments are
 // made absolute and the folder of -C entered, the file of --record created
-// (never over an existing one), and a replay to play read, checked and
-// copied.
+// (never over an existing one: a usage error, told with or without a
+// display), a display found (with none the program says so alone and ends,
+// leaving no file behind), and a replay to play read, checked and copied.
 
 #include <cstdio>
 #include <exception>
@@ -21,6 +22,7 @@
 #include "platform/new_file.hpp"
 #include "platform/platform.hpp"
 #include "platform/sdl/sdl_platform.hpp"
+#include "platform/sdl/video_start.hpp"
 #include "program/command_line.hpp"
 #include "program/data_folder.hpp"
 #include "program/open_replay.hpp"
@@ -123,6 +125,16 @@ int main(int argc, char** argv) {
         std::fclose(recordingFile);
         volmark::deleteFile(line.recordPath);
     };
+    // Is there a display to show the game on? Told before the replay is
+    // read, alone, and nothing is left behind.
+    std::optional<volmark::VideoStarted> video;
+    try {
+        if (!line.verify) video.emplace();
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "volmark: %s\n", failure.what());
+        dropRecordingFile();
+        return 1;
+    }
 
     // A replay to play is read and checked, and its private copy of the data
     // made, before any window opens; --verify opens none at all.

@@ -53,6 +53,18 @@ for case in "no DISPLAY" "DISPLAY=:$unused" "a runtime folder without a composit
 done
 echo "PASS: with no display the game says so and ends with status 1"
 
+# Before anything else: a replay to watch is not even read (one that is no
+# replay at all would be refused), and no recording file is left behind.
+echo "not a replay" >"$WORK_DIR/game/junk.vmr"
+without_display -- --play junk.vmr
+[[ "$STATUS" -eq 1 && "$(cat "$WORK_DIR/err")" == "$expected" ]] ||
+  fail "--play FILE without a display: status $STATUS, or more than \"$expected\" said"
+without_display -- --record kept.vmr
+[[ "$STATUS" -eq 1 && "$(cat "$WORK_DIR/err")" == "$expected" ]] ||
+  fail "--record FILE without a display: status $STATUS, or more than \"$expected\" said"
+[[ ! -e "$WORK_DIR/game/kept.vmr" ]] || fail "--record FILE without a display left a file"
+echo "PASS: with no display no replay is read and no recording left before the game says so"
+
 without_display -- --help
 [[ "$STATUS" -eq 0 ]] && grep -q -- "--play" "$WORK_DIR/out" || fail "--help without a display: status $STATUS"
 without_display -- --version

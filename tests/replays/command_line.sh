@@ -34,7 +34,7 @@ expect 2 "option '--play' requires an argument" --play
 expect 2 "invalid argument '' for '--record'" --record=
 expect 1 "replay: cannot read nothing.vmr" --play nothing.vmr --verify
 printf 'not a replay' >bad.vmr
-expect 1 "replay: bad.vmr is not a replay file" --play bad.vmr
+expect 1 "replay: bad.vmr is not a replay file" --play bad.vmr --verify
 # With no data folder the replay's pictures are missing.
 expect 1 "replay: data/" --play "$replay" --verify
 [ ! -e x.vmr ] || { echo "a refused --record made its file"; failures=$((failures + 1)); }

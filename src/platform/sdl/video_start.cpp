@@ -58,4 +58,8 @@ void startVideo() {
     throw std::runtime_error(noDisplayMessage);
 }
 
+// Gives back this hold on the video subsystem; after the backend's SDL_Quit
+// there is none left and this does nothing.
+VideoStarted::~VideoStarted() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
 }  // namespace volmark

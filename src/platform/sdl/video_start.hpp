@@ -30,4 +30,15 @@ std::vector<std::string> videoDriversToTry(
 // for a named driver, noDisplayMessage when none starts.
 void startVideo();
 
+// SDL's video started by startVideo for as long as this lives, so that the
+// program knows there is a display before it does anything else (makes a
+// file, copies a replay's data); the backend started afterwards shares it.
+class VideoStarted {
+public:
+    VideoStarted() { startVideo(); }
+    ~VideoStarted();
+    VideoStarted(const VideoStarted&) = delete;
+    VideoStarted& operator=(const VideoStarted&) = delete;
+};
+
 }  // namespace volmark
