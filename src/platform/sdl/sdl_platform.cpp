@@ -113,6 +113,7 @@ SdlPlatform::~SdlPlatform() {
         undoLockPresses();
     }
     controllers_.closeAll();
+    passOverLateWakeUps();
     presenter_.reset();
     SDL_Quit();
 }

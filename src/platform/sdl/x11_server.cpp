@@ -10,6 +10,7 @@
 #if defined(VOLMARK_WITH_X11) && defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/keysym.h>
 #define VOLMARK_SPEAKS_X11 1
 #endif
@@ -22,6 +23,33 @@ bool onX11() {
 }
 
 #if defined(VOLMARK_SPEAKS_X11)
+
+namespace {
+
+XErrorHandler replacedHandler = nullptr;
+
+int passOverLateWakeUp(Display* display, XErrorEvent* error) {
+    if (isLateWakeUp(error->error_code, error->request_code)) {
+        return 0;
+    }
+    return replacedHandler != nullptr ? replacedHandler(display, error) : 0;
+}
+
+}  // namespace
+
+bool isLateWakeUp(int errorCode, int requestCode) {
+    return errorCode == BadWindow && requestCode == X_SendEvent;
+}
+
+void passOverLateWakeUps() {
+    if (!onX11()) {
+        return;
+    }
+    const XErrorHandler current = XSetErrorHandler(passOverLateWakeUp);
+    if (current != passOverLateWakeUp) {
+        replacedHandler = current;
+    }
+}
 
 XServerFacts askXServer() {
     XServerFacts facts;
@@ -99,6 +127,10 @@ SDL_Keymod toggleServerLocks(SDL_Window* window, SDL_Keymod toggles) {
 XServerFacts askXServer() { return {}; }
 
 SDL_Keymod toggleServerLocks(SDL_Window*, SDL_Keymod toggles) { return toggles; }
+
+bool isLateWakeUp(int, int) { return false; }
+
+void passOverLateWakeUps() {}
 
 #endif
 

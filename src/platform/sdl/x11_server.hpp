@@ -37,4 +37,17 @@ XServerFacts askXServer();
 // to it, and the server keeps no flag for it).
 SDL_Keymod toggleServerLocks(SDL_Window* window, SDL_Keymod toggles);
 
+// SDL wakes a wait for events by sending its window a message over a
+// connection of its own. When the key that ends the program arrives during
+// such a wait, that message may still be on its way as the window is
+// destroyed, and the server, which orders the requests of two connections
+// as it pleases, may take the destruction first. The error that comes back
+// (BadWindow for a SendEvent) means only that a message found its window
+// gone, but the X library's default handler would end the program with
+// status 1 after it had ended well. passOverLateWakeUps() installs a handler
+// that passes over exactly that error and hands every other one to the
+// handler it replaces; the backend calls it before its window goes.
+bool isLateWakeUp(int errorCode, int requestCode);
+void passOverLateWakeUps();
+
 }  // namespace volmark
