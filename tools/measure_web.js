@@ -16,7 +16,12 @@
 //                  and the explosion to the next banner or the result screen,
 //                  its wall time (three shots, each on a fresh page); then the
 //                  same shot again, unwatched, for its processor use, all told
-//                  and from the full bar on (the flight and the explosion)
+//                  and from the full bar on (the flight and the explosion) in
+//                  each picture mode, with the busiest threads by the names
+//                  /proc gives them (the page's main thread "chromium", the
+//                  gpu-process's software compositing "VizCompositorTh", the
+//                  renderer's raster and WebAssembly compiling
+//                  "ThreadPoolForeg")
 // The page's clock of day is held at --clock, so the landscape is the one
 // the desktop program meets at that instant (tools/fixed_clock.c).
 'use strict';
@@ -31,6 +36,21 @@ const NORMAL = path.join(options.palettes, 'normal.pal');
 const HZ = 100;  // clock ticks per second in /proc/PID/stat
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
+// Processor seconds of each thread of a process, by thread name (threads
+// of one name summed: Chromium runs several raster workers, say).
+function threadCpuSeconds(pid) {
+  const threads = new Map();
+  for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8');
+      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      threads.set(name, (threads.get(name) || 0) + (Number(fields[11]) + Number(fields[12])) / HZ);
+    } catch (error) { /* the thread ended meanwhile */ }
+  }
+  return threads;
+}
+
 // Processor seconds of each process from the browser down, by process id.
 function browserCpuSeconds(rootPid) {
   const children = new Map();
@@ -42,7 +62,7 @@ function browserCpuSeconds(rootPid) {
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
       const parent = Number(fields[1]);
       const type = (fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8').match(/--type=([a-z-]+)/) || [, 'browser'])[1];
-      stats.set(Number(entry), { cpu: (Number(fields[11]) + Number(fields[12])) / HZ, type });
+      stats.set(Number(entry), { cpu: (Number(fields[11]) + Number(fields[12])) / HZ, type, threads: threadCpuSeconds(entry) });
       if (!children.has(parent)) children.set(parent, []);
       children.get(parent).push(Number(entry));
     } catch (error) { /* the process ended meanwhile */ }
@@ -60,22 +80,31 @@ function browserCpuSeconds(rootPid) {
 // kind of process (the page's renderer, the gpu-process that composites, the
 // browser itself): what the processes alive at both ends used (one that ends
 // or starts between is not counted).
-async function cpuOver(browser, ms) {
+async function cpuOver(browser, ms, threadDetail = false) {
   const pid = browser.process().pid;
   const before = browserCpuSeconds(pid), start = Date.now();
   await sleep(ms);
   const after = browserCpuSeconds(pid), seconds = (Date.now() - start) / 1000;
-  const byType = {};
+  const byType = {}, byThread = {};
   let used = 0;
-  for (const [process, { cpu, type }] of after) {
+  for (const [process, { cpu, type, threads }] of after) {
     if (!before.has(process)) continue;
     const share = (100 * (cpu - before.get(process).cpu)) / seconds;
     used += share;
     byType[type] = (byType[type] || 0) + share;
+    for (const [name, threadCpu] of threads) {
+      const key = `${type}/${name}`;
+      byThread[key] = (byThread[key] || 0) + (100 * (threadCpu - (before.get(process).threads.get(name) || 0))) / seconds;
+    }
   }
   const parts = Object.entries(byType).filter(([, share]) => share > 0)
     .map(([type, share]) => `${type} ${share.toFixed(1)}`).join(', ');
-  return `${used.toFixed(1)} % of a core (${parts || 'none'})`;
+  const text = `${used.toFixed(1)} % of a core (${parts || 'none'})`;
+  if (!threadDetail) return text;
+  // The busiest threads, where the renderer's and the compositing's time goes.
+  const busiest = Object.entries(byThread).filter(([, share]) => share >= 0.5).sort((a, b) => b[1] - a[1])
+    .slice(0, 6).map(([name, share]) => `${name} ${share.toFixed(1)}`).join(', ');
+  return `${text}; busiest threads: ${busiest || 'none'}`;
 }
 
 async function picture(page) {
@@ -103,10 +132,15 @@ async function tap(page, key) {
   await page.keyboard.up(key);
 }
 
-async function open(browser, cache) {
+// A new page of the game; with `scale`, in that picture mode (as the page
+// remembers the player's choice).
+async function open(browser, cache, scale) {
   const page = await browser.newPage();
   await page.setCacheEnabled(cache);
-  await page.evaluateOnNewDocument((milliseconds) => { Date.now = () => milliseconds; }, Math.round(Number(options.clock) * 1000));
+  await page.evaluateOnNewDocument((milliseconds, mode) => {
+    Date.now = () => milliseconds;
+    if (mode) localStorage.setItem('volmark-scale', mode);
+  }, Math.round(Number(options.clock) * 1000), scale || null);
   await page.goto(options.url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.volmark && window.volmark.firstPictureMs != null, { timeout: 10000 });
   await page.focus('#screen');
@@ -193,14 +227,19 @@ async function main() {
     await shot;
     await page.close();
     // The flight alone: from the full bar (320 steps of pause(4) and their
-    // pictures, some 1.4 s) to shortly before the shot's end.
-    page = await open(browser, true);
-    await toFirstBanner(page);
-    shot = steepShot(page, false);
-    await sleep(1500);
+    // pictures, some 1.4 s) to shortly before the shot's end, in each
+    // picture mode (even is the page's first choice).
     const flight = walls[0] - 1500 - 300;
-    console.log(`flight and explosion, unwatched: ${await cpuOver(browser, flight)} over ${(flight / 1000).toFixed(1)} s after the bar is full`);
-    await shot;
+    for (const mode of ['even', 'sharp', 'integer']) {
+      page = await open(browser, true, mode);
+      await toFirstBanner(page);
+      shot = steepShot(page, false);
+      await sleep(1500);
+      const use = await cpuOver(browser, flight, true);
+      console.log(`flight and explosion, ${mode}, unwatched: ${use} over ${(flight / 1000).toFixed(1)} s after the bar is full`);
+      await shot;
+      await page.close();
+    }
   } finally {
     await browser.close();
   }

@@ -18,9 +18,13 @@
   let graphics = false;  // graphics mode (the picture) or the text console
   let framePending = false;
   let firstPictureAt = null;
+  let shownPlace = null;  // where the canvas stands and how it is scaled, as last set
 
   const screen = $("screen");
-  const screenContext = screen.getContext("2d", { alpha: false });
+  // Desynchronized: the canvas's pictures go to the compositor without
+  // the extra copy a synchronized canvas makes for each frame; the page
+  // draws only in animation frames anyway, so nothing shows half-drawn.
+  const screenContext = screen.getContext("2d", { alpha: false, desynchronized: true });
   const sources = {
     picture: makeCanvas(pictureWidth, pictureHeight),
     console: makeCanvas(consoleWidth, consoleHeight),
@@ -41,8 +45,9 @@
   }
 
   // Fills the source image of the current mode from the display memory: the
-  // exact colours, one pixel per byte (the console: one per dot).
-  function fillSource() {
+  // exact colours, one pixel per byte (the console: one per dot). Only the
+  // image: its canvas is filled where it is needed (currentSource).
+  function fillImage() {
     const heap = memory.memory();
     if (graphics) {
       const source = sources.picture;
@@ -52,7 +57,6 @@
       for (let i = 0; i < 256; ++i) colours[i] = canvasColour(table[i]);
       const pixels = source.pixels;
       for (let i = 0; i < indices.length; ++i) pixels[i] = colours[indices[i]];
-      source.context.putImageData(source.image, 0, 0);
       return source;
     }
     const source = sources.console;
@@ -60,6 +64,12 @@
     const ink = canvasColour(memory.consoleInk), paper = canvasColour(0);
     const pixels = source.pixels;
     for (let i = 0; i < dots.length; ++i) pixels[i] = dots[i] ? ink : paper;
+    return source;
+  }
+
+  // The source image and its canvas, both holding the picture now.
+  function currentSource() {
+    const source = fillImage();
     source.context.putImageData(source.image, 0, 0);
     return source;
   }
@@ -96,7 +106,7 @@
   function draw() {
     framePending = false;
     if (!memory) return;
-    const source = fillSource();
+    const source = fillImage();
     const ratio = window.devicePixelRatio || 1;
     const game = $("game");
     const width = Math.max(1, Math.round(game.clientWidth * ratio));
@@ -113,16 +123,27 @@
       screen.width = backWidth;
       screen.height = backHeight;
     }
+    // At the picture's own size the image goes straight to the screen;
+    // enlarged, it goes through its canvas, which drawImage scales.
     if (backWidth === sw && backHeight === sh) {
       screenContext.putImageData(source.image, 0, 0);
     } else {
+      source.context.putImageData(source.image, 0, 0);
       screenContext.imageSmoothingEnabled = false;
       screenContext.drawImage(source.canvas, 0, 0, backWidth, backHeight);
     }
-    const place = { left: rect.x / ratio + "px", top: rect.y / ratio + "px",
-                    width: rect.w / ratio + "px", height: rect.h / ratio + "px" };
-    for (const key in place) if (screen.style[key] !== place[key]) screen.style[key] = place[key];
-    screen.style.imageRendering = mode === "even" ? "auto" : "pixelated";
+    // The canvas's place and scaling change with the window and the mode
+    // alone: written then only, as every style write has the page work out
+    // its style again in the next frame.
+    const place = [rect.x, rect.y, rect.w, rect.h, ratio, mode].join();
+    if (place !== shownPlace) {
+      shownPlace = place;
+      screen.style.left = rect.x / ratio + "px";
+      screen.style.top = rect.y / ratio + "px";
+      screen.style.width = rect.w / ratio + "px";
+      screen.style.height = rect.h / ratio + "px";
+      screen.style.imageRendering = mode === "even" ? "auto" : "pixelated";
+    }
     if (firstPictureAt === null && graphics) firstPictureAt = performance.now();
   }
 
@@ -326,7 +347,7 @@
   // 640x200 for the text console), encoded by the browser.
   function takeScreenshot() {
     if (!memory) return Promise.resolve(null);
-    const source = fillSource();
+    const source = currentSource();
     return new Promise((resolve) => source.canvas.toBlob(resolve, "image/png")).then(async (blob) => {
       lastScreenshot = new Uint8Array(await blob.arrayBuffer());
       return blob;
