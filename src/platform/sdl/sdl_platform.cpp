@@ -113,7 +113,6 @@ SdlPlatform::~SdlPlatform() {
         undoLockPresses();
     }
     controllers_.closeAll();
-    passOverLateWakeUps();
     presenter_.reset();
     SDL_Quit();
 }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/sdl/x11_server.hpp"
+
 namespace volmark {
 
 const char* const noDisplayMessage = "no display to show the game on (is DISPLAY set?)";
@@ -38,6 +40,7 @@ std::vector<std::string> videoDriversToTry(
 }
 
 void startVideo() {
+    passOverLateWakeUps();
     if (set(std::getenv("SDL_VIDEODRIVER"))) {
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());

@@ -42,9 +42,6 @@ bool isLateWakeUp(int errorCode, int requestCode) {
 }
 
 void passOverLateWakeUps() {
-    if (!onX11()) {
-        return;
-    }
     const XErrorHandler current = XSetErrorHandler(passOverLateWakeUp);
     if (current != passOverLateWakeUp) {
         replacedHandler = current;

@@ -46,7 +46,9 @@ SDL_Keymod toggleServerLocks(SDL_Window* window, SDL_Keymod toggles);
 // gone, but the X library's default handler would end the program with
 // status 1 after it had ended well. passOverLateWakeUps() installs a handler
 // that passes over exactly that error and hands every other one to the
-// handler it replaces; the backend calls it before its window goes.
+// handler it replaces. It is installed before SDL starts its video, so that
+// SDL's own handler (which puts the display modes back, then calls the one
+// it found) chains to it, and so does whatever SDL puts back when it quits.
 bool isLateWakeUp(int errorCode, int requestCode);
 void passOverLateWakeUps();
 
