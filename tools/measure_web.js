@@ -21,7 +21,8 @@
 //                  /proc gives them (the page's main thread "chromium", the
 //                  gpu-process's software compositing "VizCompositorTh", the
 //                  renderer's raster and WebAssembly compiling
-//                  "ThreadPoolForeg")
+//                  "ThreadPoolForeg"); and a later flight of the same page,
+//                  which the browser's compiling no longer weighs on
 // The page's clock of day is held at --clock, so the landscape is the one
 // the desktop program meets at that instant (tools/fixed_clock.c).
 'use strict';
@@ -150,14 +151,16 @@ async function open(browser, cache, scale) {
 const banner = (player) => [`plain:10:190:247:Player ${player}'s turn, press SPACE`];
 const STRIP = [0, 190, 319, 199];
 
-// From the menu to the first turn's banner of a two-player match.
-async function toFirstBanner(page) {
+// From the menu to the first turn's banner of a match of `players`: with
+// two, player 1 begins on the fixed landscape; with more, any may.
+async function toFirstBanner(page, players = 2) {
   await sleep(300);
   await tap(page, 'Space');
   await sleep(300);
-  await tap(page, '2');
+  await tap(page, String(players));
   await tap(page, 'n');
-  await waitFor(page, [[banner(1), STRIP]], 10);
+  const first = players === 2 ? [1] : Array.from({ length: players }, (_, i) => i + 1);
+  await waitFor(page, first.map((player) => [banner(player), STRIP]), 10);
 }
 
 // The steep shot; with `watch`, its wall time in milliseconds.
@@ -237,6 +240,22 @@ async function main() {
       await sleep(1500);
       const use = await cpuOver(browser, flight, true);
       console.log(`flight and explosion, ${mode}, unwatched: ${use} over ${(flight / 1000).toFixed(1)} s after the bar is full`);
+      await shot;
+      await page.close();
+    }
+    // A later flight on the same page: the first one also pays for the
+    // browser compiling the game's flight code to faster machine code (in
+    // ThreadPoolForeg), once a page. Three players, so that the first shot
+    // cannot end the match; the second is timed as the first.
+    for (const mode of ['even', 'sharp', 'integer']) {
+      page = await open(browser, true, mode);
+      await toFirstBanner(page, 3);
+      await steepShot(page, false);
+      await sleep(500);
+      shot = steepShot(page, false);
+      await sleep(1500);
+      const use = await cpuOver(browser, flight, true);
+      console.log(`later flight and explosion, ${mode}, unwatched: ${use} over ${(flight / 1000).toFixed(1)} s after the bar is full`);
       await shot;
       await page.close();
     }
