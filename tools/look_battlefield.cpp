@@ -34,7 +34,7 @@
 #include "display/raster.hpp"
 #include "platform/ascii.hpp"
 #include "platform/headless/headless_platform.hpp"
-#include "platform/sdl/display_colours.hpp"
+#include "platform/display_colours.hpp"
 #include "platform/sdl/scaling.hpp"
 #include "platform/png/png_writer.hpp"
 #include "settings/settings_files.hpp"

@@ -1,4 +1,4 @@
-#include "platform/sdl/display_colours.hpp"
+#include "platform/display_colours.hpp"
 
 #include <gtest/gtest.h>
 

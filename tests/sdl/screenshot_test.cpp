@@ -17,7 +17,7 @@
 
 #include "display/keyboard.hpp"
 #include "platform/font.hpp"
-#include "platform/sdl/display_colours.hpp"
+#include "platform/display_colours.hpp"
 #include "platform/sdl/sdl_platform.hpp"
 #include "pushed_events.hpp"
 

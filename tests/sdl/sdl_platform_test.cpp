@@ -15,7 +15,7 @@
 
 #include "display/keyboard.hpp"
 #include "platform/font.hpp"
-#include "platform/sdl/display_colours.hpp"
+#include "platform/display_colours.hpp"
 #include "platform/sdl/lock_keys.hpp"
 
 namespace volmark {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/console_picture.hpp"
-#include "platform/sdl/display_colours.hpp"
+#include "platform/display_colours.hpp"
 #include "platform/sdl/x11_server.hpp"
 
 namespace volmark {

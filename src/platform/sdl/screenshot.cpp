@@ -6,7 +6,7 @@
 
 #include "platform/console_picture.hpp"
 #include "platform/file_services.hpp"
-#include "platform/sdl/display_colours.hpp"
+#include "platform/display_colours.hpp"
 
 namespace volmark {
 

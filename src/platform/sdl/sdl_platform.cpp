@@ -12,7 +12,7 @@
 #include <sys/prctl.h>
 #endif
 
-#include "platform/sdl/display_colours.hpp"
+#include "platform/display_colours.hpp"
 #include "platform/sdl/key_map.hpp"
 #include "platform/pc_charset.hpp"
 #include "platform/sdl/screenshot.hpp"
@@ -55,15 +55,6 @@ constexpr SDL_Keymod lockKeys = static_cast<SDL_Keymod>(KMOD_CAPS | KMOD_NUM | K
 constexpr SDL_Scancode screenshotKey = SDL_SCANCODE_F12;
 constexpr const char* screenshotFolder = "./";
 
-std::array<uint32_t, paletteEntries> defaultColours() {
-    std::array<uint32_t, paletteEntries> colours{};
-    const Palette& palette = defaultPalette();
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        colours[i] = rgb888(palette[i]);
-    }
-    return colours;
-}
-
 bool isEnter(SDL_Scancode scancode) {
     return scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
 }
@@ -100,7 +91,7 @@ SdlPlatform::SdlPlatform(const DisplayOptions& options) {
     // SDL starts with text input on; it goes on only while the key table is
     // off and typed characters are asked for (readTypedKey, releaseKeys).
     SDL_StopTextInput();
-    colours_ = defaultColours();
+    colours_ = defaultRgb888Colours();
     refresh_ = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(presenter_->refreshSeconds()));
     present();  // the window opens on the (empty) text console
@@ -122,7 +113,7 @@ SdlPlatform::~SdlPlatform() {
 void SdlPlatform::setGraphicsMode() {
     graphics_ = true;
     display_.fill(0);
-    colours_ = defaultColours();
+    colours_ = defaultRgb888Colours();
     pictureRow_ = 0;
     dirty_ = true;
 }

@@ -9,6 +9,7 @@
 
 #include "platform/console_picture.hpp"
 #include "platform/default_colours.hpp"
+#include "platform/display_colours.hpp"
 #include "platform/pc_charset.hpp"
 #include "platform/set1.hpp"
 
@@ -45,25 +46,6 @@ constexpr double longestWaitMilliseconds = 365.0 * 24 * 3600 * 1000;
 constexpr std::size_t typedQueueLimit = 15;
 // The colour of text written over the picture: bright white by default.
 constexpr uint8_t pictureTextColour = 15;
-
-// A 6-bit palette component widened to 8 bits as the desktop does, so that
-// 63 becomes 255 and screenshots of both builds have the same colours.
-constexpr uint32_t widen(uint8_t component) {
-    const uint32_t c = component & 63u;
-    return (c << 2) | (c >> 4);
-}
-constexpr uint32_t colourOf(uint8_t red, uint8_t green, uint8_t blue) {
-    return (widen(red) << 16) | (widen(green) << 8) | widen(blue);
-}
-
-std::array<uint32_t, paletteEntries> defaultColours() {
-    std::array<uint32_t, paletteEntries> colours{};
-    const Palette& palette = defaultPalette();
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        colours[i] = colourOf(palette[i].red, palette[i].green, palette[i].blue);
-    }
-    return colours;
-}
 
 }  // namespace
 
@@ -113,9 +95,9 @@ EM_ASYNC_JS(void, page_waitForInput, (double milliseconds), {
 
 namespace volmark::web {
 
-WebPlatform::WebPlatform() : colours_(defaultColours()) {
+WebPlatform::WebPlatform() : colours_(defaultRgb888Colours()) {
     const Rgb6 ink = consoleInk();
-    page_attach(display_.data(), colours_.data(), consoleImage_.data(), colourOf(ink.red, ink.green, ink.blue));
+    page_attach(display_.data(), colours_.data(), consoleImage_.data(), rgb888(ink));
     consoleChanged();
 }
 
@@ -126,7 +108,7 @@ WebPlatform::~WebPlatform() = default;
 void WebPlatform::setGraphicsMode() {
     graphics_ = true;
     display_.fill(0);
-    colours_ = defaultColours();
+    colours_ = defaultRgb888Colours();
     pictureRow_ = 0;
     console_.clear();
     page_consoleText("");
@@ -146,7 +128,7 @@ void WebPlatform::showPage(PictureView pixels) {
 }
 
 void WebPlatform::setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-    colours_[index] = colourOf(red, green, blue);
+    colours_[index] = rgb888(red, green, blue);
     changed();
 }
 

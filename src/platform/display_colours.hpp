@@ -1,7 +1,9 @@
 #pragma once
 // The colours of the 320x200 picture on an RGB888 display: 6-bit palette
-// components widened to 8 bits.
+// components widened to 8 bits, the same for every backend, the screenshots
+// and the tools, so that pictures of all of them match exactly.
 
+#include <array>
 #include <cstdint>
 
 #include "platform/default_colours.hpp"
@@ -23,5 +25,15 @@ constexpr uint32_t rgb888(uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 constexpr uint32_t rgb888(Rgb6 colour) { return rgb888(colour.red, colour.green, colour.blue); }
+
+// The display's colours when graphics start: the default colours as RGB888.
+inline std::array<uint32_t, paletteEntries> defaultRgb888Colours() {
+    std::array<uint32_t, paletteEntries> colours{};
+    const Palette& palette = defaultPalette();
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        colours[i] = rgb888(palette[i]);
+    }
+    return colours;
+}
 
 }  // namespace volmark
