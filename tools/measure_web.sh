@@ -96,14 +96,19 @@ cp -r "$STAGE" "$WORK_DIR/game"
 NORMAL="$WORK_DIR/game/data/normal.pal"
 start_xvfb
 export VOLMARK_FIXED_CLOCK=$CLOCK
-LD_PRELOAD="$WORK_DIR/fixed_clock.so" start_game "$WORK_DIR/game"
-wait_for_window
-wait_for_screen 5 menu "$NORMAL" 0 80 319 92 "plain:10:85:247:New game" || fail "no menu: $VERDICT"
-tap space
-sleep 0.3
-tap 2
-tap n
-wait_for_screen 10 banner "$NORMAL" 0 190 319 199 "plain:10:190:247:Player 1's turn, press SPACE" || fail "no banner"
+# to_first_banner: the desktop game started on the fixed clock, New game
+# with two players and no names, up to the first turn's banner.
+to_first_banner() {
+  LD_PRELOAD="$WORK_DIR/fixed_clock.so" start_game "$WORK_DIR/game"
+  wait_for_window
+  wait_for_screen 5 menu "$NORMAL" 0 80 319 92 "plain:10:85:247:New game" || fail "no menu: $VERDICT"
+  tap space
+  sleep 0.3
+  tap 2
+  tap n
+  wait_for_screen 10 banner "$NORMAL" 0 190 319 199 "plain:10:190:247:Player 1's turn, press SPACE" || fail "no banner"
+}
+to_first_banner
 tap F12
 wait_for_text "$GAME_OUT" "Screenshot saved to " 5 || fail "F12 saved no screenshot"
 desktop_banner=$(sed -n 's/^Screenshot saved to \(.*\.png\)$/\1/p' "$GAME_OUT" | tail -n1)
@@ -123,14 +128,7 @@ walls=()
 for round in 1 2 3; do
   if ((round > 1)); then
     kill "$GAME_PID" 2>/dev/null; wait "$GAME_PID" 2>/dev/null
-    LD_PRELOAD="$WORK_DIR/fixed_clock.so" start_game "$WORK_DIR/game"
-    wait_for_window
-    wait_for_screen 5 menu "$NORMAL" 0 80 319 92 "plain:10:85:247:New game" || fail "no menu: $VERDICT"
-    tap space
-    sleep 0.3
-    tap 2
-    tap n
-    wait_for_screen 10 banner "$NORMAL" 0 190 319 199 "plain:10:190:247:Player 1's turn, press SPACE" || fail "no banner"
+    to_first_banner
   fi
   tap space
   sleep 0.55
@@ -151,14 +149,7 @@ sorted=($(printf '%s\n' "${walls[@]}" | sort -n))
 # browser measurement takes (from 1.5 s after SPACE down to 0.3 s before the
 # shot's end).
 kill "$GAME_PID" 2>/dev/null; wait "$GAME_PID" 2>/dev/null
-LD_PRELOAD="$WORK_DIR/fixed_clock.so" start_game "$WORK_DIR/game"
-wait_for_window
-wait_for_screen 5 menu "$NORMAL" 0 80 319 92 "plain:10:85:247:New game" || fail "no menu: $VERDICT"
-tap space
-sleep 0.3
-tap 2
-tap n
-wait_for_screen 10 banner "$NORMAL" 0 190 319 199 "plain:10:190:247:Player 1's turn, press SPACE" || fail "no banner"
+to_first_banner
 tap space
 sleep 0.55
 xdotool keydown space
