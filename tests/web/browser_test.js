@@ -96,21 +96,34 @@ async function sameMenuAsDesktop(game) {
 }
 
 // The Screenshot button's download, the file a player gets, holds that
-// same picture.
+// same picture. The browser's own download events tell which step failed,
+// should one: the click not reaching the button, no download begun, or one
+// that never completed.
 async function buttonSavesTheMenu(game) {
   const folder = fs.mkdtempSync(path.join(options.work, 'downloads-'));
-  const client = await game.page.createCDPSession();
-  await client.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  const client = await game.page.browser().target().createCDPSession();
+  const downloads = [];
+  client.on('Browser.downloadWillBegin', (event) => downloads.push({ name: event.suggestedFilename, state: 'begun' }));
+  client.on('Browser.downloadProgress', (event) => { if (downloads.length) downloads[downloads.length - 1].state = event.state; });
+  await client.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder, eventsEnabled: true });
+  await game.page.evaluate(() => { window.shotBeforeClick = window.volmark.lastScreenshot; });
   await game.page.click('#screenshot');
-  let saved = [];
-  for (const end = Date.now() + 5000; Date.now() < end && saved.length === 0; await sleep(50)) {
-    saved = fs.readdirSync(folder).filter((name) => /^volmark-\d{8}-\d{6}\.png$/.test(name));
+  const settled = () => downloads.length > 0 && downloads[0].state !== 'begun' && downloads[0].state !== 'inProgress';
+  for (const end = Date.now() + 20000; Date.now() < end && !settled(); await sleep(50));
+  if (!settled()) {
+    const handled = await game.page.evaluate(() => window.volmark.lastScreenshot !== window.shotBeforeClick);
+    const step = !handled ? 'the click did not reach the button'
+      : downloads.length === 0 ? 'the button took the picture but no download began' : 'the download did not complete';
+    throw new Error(`the Screenshot button saved no PNG within 20 s: ${step} (folder: ${fs.readdirSync(folder)})`);
   }
-  if (saved.length === 0) throw new Error(`the Screenshot button saved no volmark-*.png (${fs.readdirSync(folder)})`);
-  const verdict = difference(decodePng(fs.readFileSync(path.join(folder, saved[0]))),
+  const { name, state } = downloads[0];
+  if (state !== 'completed') throw new Error(`the Screenshot button's download of ${name} ended ${state}`);
+  if (!/^volmark-\d{8}-\d{6}\.png$/.test(name)) throw new Error(`the Screenshot button's file is named ${name}`);
+  const verdict = difference(decodePng(fs.readFileSync(path.join(folder, name))),
                              decodePng(fs.readFileSync(options['desktop-menu'])));
-  if (verdict !== null) throw new Error(`the Screenshot button's ${saved[0]} is not the desktop's F12 picture: ${verdict}`);
-  return saved[0];
+  if (verdict !== null) throw new Error(`the Screenshot button's ${name} is not the desktop's F12 picture: ${verdict}`);
+  await client.detach();
+  return name;
 }
 
 async function menuMovesAndChooses(game) {
