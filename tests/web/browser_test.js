@@ -276,4 +276,8 @@ async function main() {
   console.log('developer console: no error');
 }
 
-main().catch((error) => { console.error(`FAIL: ${error.message}`); process.exit(1); });
+main().catch((error) => {
+  console.error(`FAIL: ${error.message}`);
+  if (problems.length) console.error(`the developer console said meanwhile:\n${problems.join('\n')}`);
+  process.exit(1);
+});
