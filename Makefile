@@ -82,7 +82,8 @@ bench: configure-tests
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := $(notdir $(basename $(wildcard fuzz/fuzz_*.cpp)))
-fuzz: deps
+fuzz:
+	@bash scripts/install-deps run fuzz
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DVOLMARK_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
