@@ -2,7 +2,7 @@
 // prepares the site, the server and puppeteer-core, and runs this):
 //
 //   node measure_web.js --url URL --browser CHROMIUM --probe XWD_PROBE
-//        --palettes DATA_DIR --work DIR --clock SECONDS [--banner-png FILE]
+//        --palettes DATA_DIR --work DIR --clock SECONDS [--banner-pngs PREFIX]
 //        [--keep DIR] [--only shot]
 //
 // Prints, one per line (processor use all told and by kind of process):
@@ -113,6 +113,18 @@ async function picture(page) {
   return { bytes: Buffer.from(bytes), picture: decodePng(Buffer.from(bytes)) };
 }
 
+// The first banner's pictures over 1.5 s, each once: the turn marker goes
+// on turning while the banner waits, so the picture of the moment shows
+// any of its frames.
+async function bannerPictures(page) {
+  const kept = new Map();
+  for (const end = Date.now() + 1500; Date.now() < end; await sleep(30)) {
+    const { bytes } = await picture(page);
+    kept.set(bytes.toString('base64'), bytes);
+  }
+  return [...kept.values()];
+}
+
 // Waits for any of the screens, each [texts, rect].
 async function waitFor(page, screens, seconds) {
   for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(20)) {
@@ -216,7 +228,9 @@ async function main() {
     for (let i = 0; i < 3; ++i) {
       page = await open(browser, true);
       await toFirstBanner(page);
-      if (i === 0 && options['banner-png']) fs.writeFileSync(options['banner-png'], (await picture(page)).bytes);
+      if (i === 0 && options['banner-pngs']) {
+        (await bannerPictures(page)).forEach((bytes, k) => fs.writeFileSync(`${options['banner-pngs']}-${k + 1}.png`, bytes));
+      }
       walls.push(await steepShot(page, true));
       await page.close();
     }
@@ -246,11 +260,14 @@ async function main() {
     // A later flight on the same page: the first one also pays for the
     // browser compiling the game's flight code to faster machine code (in
     // ThreadPoolForeg), once a page. Three players, so that the first shot
-    // cannot end the match; the second is timed as the first.
+    // cannot end the match; the second is timed as the first, once the
+    // next turn's banner shows.
     for (const mode of ['even', 'sharp', 'integer']) {
       page = await open(browser, true, mode);
       await toFirstBanner(page, 3);
       await steepShot(page, false);
+      // The next turn's banner proves the match went on to a later flight.
+      await waitFor(page, [1, 2, 3].map((player) => [banner(player), STRIP]), 10);
       await sleep(500);
       shot = steepShot(page, false);
       await sleep(1500);

@@ -88,7 +88,7 @@ URL=$(grep -o 'http://127.0.0.1:[0-9]*/' "$WORK_DIR/serve.out" | head -n1)
 echo "== headless Chromium: NODE_PATH=$MODULES/node_modules node tools/measure_web.js --url $URL ..."
 NODE_PATH="$MODULES/node_modules" node "$ROOT/tools/measure_web.js" --url "$URL" --browser "$CHROMIUM" \
   --probe "$PROBE" --palettes "$ROOT/data" --work "$WORK_DIR" --clock "$CLOCK" \
-  --banner-png "$WORK_DIR/browser-banner.png" | sed 's/^/  /' || fail "the browser measurement failed"
+  --banner-pngs "$WORK_DIR/browser-banner" | sed 's/^/  /' || fail "the browser measurement failed"
 
 echo "== desktop, the same shot: LD_PRELOAD=fixed_clock.so VOLMARK_FIXED_CLOCK=$CLOCK TZ=UTC volmark under Xvfb"
 cc -O2 -shared -fPIC -o "$WORK_DIR/fixed_clock.so" "$ROOT/tools/fixed_clock.c" -ldl -lm || fail "cannot build fixed_clock.so"
@@ -114,14 +114,20 @@ wait_for_text "$GAME_OUT" "Screenshot saved to " 5 || fail "F12 saved no screens
 desktop_banner=$(sed -n 's/^Screenshot saved to \(.*\.png\)$/\1/p' "$GAME_OUT" | tail -n1)
 mkdir -p "$BUILD/web-measure"
 cp "$desktop_banner" "$BUILD/web-measure/desktop-banner.png"
-cp "$WORK_DIR/browser-banner.png" "$BUILD/web-measure/browser-banner.png"
+rm -f "$BUILD"/web-measure/browser-banner-*.png
+cp "$WORK_DIR"/browser-banner-*.png "$BUILD/web-measure/"
+# The desktop's one F12 picture against each of the browser's: the turn
+# marker turns while the banner waits, so one of them shows its frame.
 NODE_PATH="$MODULES/node_modules" node -e '
   const { decodePng, difference } = require(process.argv[1]);
   const fs = require("fs");
-  const verdict = difference(decodePng(fs.readFileSync(process.argv[2])), decodePng(fs.readFileSync(process.argv[3])));
-  console.log("  first banner: " + (verdict === null ? "the same picture in both builds" : "pictures differ: " + verdict +
-              " (both in BUILD/web-measure/)"));
-' "$ROOT/tests/web/picture.js" "$desktop_banner" "$WORK_DIR/browser-banner.png"
+  const desktop = decodePng(fs.readFileSync(process.argv[2]));
+  const verdicts = process.argv.slice(3).map((file) => difference(decodePng(fs.readFileSync(file)), desktop));
+  const same = verdicts.indexOf(null);
+  console.log("  first banner: " + (same >= 0
+    ? `the same picture in both builds (picture ${same + 1} of the ${verdicts.length} that the browser took as the turn marker turned)`
+    : `pictures differ: ${verdicts.join("; ")} (all in BUILD/web-measure/)`));
+' "$ROOT/tests/web/picture.js" "$desktop_banner" "$WORK_DIR"/browser-banner-*.png
 # The steep shot as the browser measurement plays it, three times, each in a
 # new session on the same landscape.
 walls=()
