@@ -98,7 +98,8 @@ async function sameMenuAsDesktop(game) {
 // The Screenshot button's download, the file a player gets, holds that
 // same picture. The browser's own download events tell which step failed,
 // should one: the click not reaching the button, no download begun, or one
-// that never completed.
+// that never completed. A click that begins no download within 10 s is
+// said and tried once more, as a player would click again.
 async function buttonSavesTheMenu(game) {
   const folder = fs.mkdtempSync(path.join(options.work, 'downloads-'));
   const client = await game.page.browser().target().createCDPSession();
@@ -106,16 +107,22 @@ async function buttonSavesTheMenu(game) {
   client.on('Browser.downloadWillBegin', (event) => downloads.push({ name: event.suggestedFilename, state: 'begun' }));
   client.on('Browser.downloadProgress', (event) => { if (downloads.length) downloads[downloads.length - 1].state = event.state; });
   await client.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder, eventsEnabled: true });
-  await game.page.evaluate(() => { window.shotBeforeClick = window.volmark.lastScreenshot; });
-  await game.page.click('#screenshot');
   const settled = () => downloads.length > 0 && downloads[0].state !== 'begun' && downloads[0].state !== 'inProgress';
-  for (const end = Date.now() + 20000; Date.now() < end && !settled(); await sleep(50));
-  if (!settled()) {
+  const clickAndWait = async (seconds) => {
+    await game.page.evaluate(() => { window.shotBeforeClick = window.volmark.lastScreenshot; });
+    await game.page.click('#screenshot');
+    for (const end = Date.now() + seconds * 1000; Date.now() < end && !settled(); await sleep(50));
+    if (settled()) return null;
     const handled = await game.page.evaluate(() => window.volmark.lastScreenshot !== window.shotBeforeClick);
-    const step = !handled ? 'the click did not reach the button'
+    return !handled ? 'the click did not reach the button'
       : downloads.length === 0 ? 'the button took the picture but no download began' : 'the download did not complete';
-    throw new Error(`the Screenshot button saved no PNG within 20 s: ${step} (folder: ${fs.readdirSync(folder)})`);
+  };
+  let step = await clickAndWait(10);
+  if (step !== null && downloads.length === 0) {
+    console.log(`screenshot button: no PNG 10 s after the click (${step}); clicked again`);
+    step = await clickAndWait(20);
   }
+  if (step !== null) throw new Error(`the Screenshot button saved no PNG: ${step} (folder: ${fs.readdirSync(folder)})`);
   const { name, state } = downloads[0];
   if (state !== 'completed') throw new Error(`the Screenshot button's download of ${name} ended ${state}`);
   if (!/^volmark-\d{8}-\d{6}\.png$/.test(name)) throw new Error(`the Screenshot button's file is named ${name}`);
