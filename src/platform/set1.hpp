@@ -6,6 +6,7 @@
 // main block.
 
 #include <cstdint>
+#include <span>
 
 namespace volmark::set1 {
 
@@ -25,6 +26,19 @@ constexpr uint8_t numLock = 69;
 constexpr uint8_t scrollLock = 70;
 constexpr uint8_t up = 72;    // keypad 8; the cursor key adds the prefix
 constexpr uint8_t down = 80;  // keypad 2; the cursor key adds the prefix
+
+// The Pause key sends its whole sequence when it goes down and nothing when
+// it comes up, and does not repeat; with Ctrl down it is Break, a prefixed
+// press and release sent at once. Through the key table this sets entries
+// 29 and 69 and clears them again (and clears 97 with each 225), so a Ctrl
+// held through Pause reads as released until it is pressed again.
+inline constexpr uint8_t pauseBytes[] = {225, 29, 69, 225, 157, 197};
+inline constexpr uint8_t breakBytes[] = {prefix, 70, prefix, 198};
+constexpr uint8_t leftCtrl = 29;  // right Ctrl: the prefix, then this
+
+constexpr std::span<const uint8_t> pauseKeyBytes(bool ctrlDown) {
+    return ctrlDown ? std::span<const uint8_t>(breakBytes) : std::span<const uint8_t>(pauseBytes);
+}
 
 // The byte a release of the key sends.
 constexpr uint8_t released(uint8_t code) { return static_cast<uint8_t>(code | releaseBit); }

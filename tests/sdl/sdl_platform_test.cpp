@@ -222,6 +222,30 @@ TEST_F(SdlPlatformTest, CapturedKeysReachTheSinkAsSet1Bytes) {
     EXPECT_EQ(received, (std::vector<uint8_t>{57, 57, 185, 224, 72, 224, 200, 72, 200}));
 }
 
+// Pause has no code of its own: its press sends a whole sequence, Break's
+// with Ctrl down, and neither its release nor its repeat sends anything.
+TEST_F(SdlPlatformTest, PauseSendsItsSequenceWhenItGoesDown) {
+    backend->captureKeys(&recordByte);
+    pressKey(SDL_SCANCODE_PAUSE);
+    repeatKey(SDL_SCANCODE_PAUSE);
+    releaseKey(SDL_SCANCODE_PAUSE);
+    backend->pollEvents();
+    EXPECT_EQ(received, (std::vector<uint8_t>{225, 29, 69, 225, 157, 197}));
+    received.clear();
+    pressKey(SDL_SCANCODE_LCTRL);
+    pressKey(SDL_SCANCODE_PAUSE);
+    releaseKey(SDL_SCANCODE_PAUSE);
+    releaseKey(SDL_SCANCODE_LCTRL);
+    pressKey(SDL_SCANCODE_RCTRL);
+    pressKey(SDL_SCANCODE_PAUSE);
+    backend->pollEvents();
+    EXPECT_EQ(received, (std::vector<uint8_t>{29, 224, 70, 224, 198, 157, 224, 29, 224, 70, 224, 198}));
+    backend->releaseKeys();
+    EXPECT_EQ(backend->readTypedKey(), "");
+    pressKey(SDL_SCANCODE_PAUSE);  // types nothing while the table is off
+    EXPECT_EQ(backend->readTypedKey(), "");
+}
+
 TEST_F(SdlPlatformTest, FocusLossReleasesEveryHeldKey) {
     backend->captureKeys(&recordByte);
     pressKey(SDL_SCANCODE_SPACE);

@@ -412,6 +412,12 @@ void SdlPlatform::handleKey(const SDL_KeyboardEvent& key) {
         }
         return;
     }
+    if (sink_ != nullptr && scancode == SDL_SCANCODE_PAUSE) {
+        if (press && key.repeat == 0) {
+            deliverPause();
+        }
+        return;
+    }
     if (sink_ != nullptr) {
         if (press && key.repeat == 0) {
             lockKeys_.received(scancode);
@@ -434,6 +440,13 @@ void SdlPlatform::deliver(SDL_Scancode scancode, KeyMotion motion) {
         sink_(set1::prefix);
     }
     sink_(press ? key->code : set1::released(key->code));
+}
+
+void SdlPlatform::deliverPause() {
+    const bool ctrlDown = held_.test(SDL_SCANCODE_LCTRL) || held_.test(SDL_SCANCODE_RCTRL);
+    for (uint8_t byte : set1::pauseKeyBytes(ctrlDown)) {
+        sink_(byte);
+    }
 }
 
 void SdlPlatform::handleButton(const SDL_ControllerButtonEvent& button) {

@@ -112,6 +112,8 @@ private:
     bool handleEvent(const SDL_Event& event);
     void handleKey(const SDL_KeyboardEvent& key);
     void deliver(SDL_Scancode scancode, KeyMotion motion);
+    // Pause (Break with Ctrl down): its bytes at once, on the first press.
+    void deliverPause();
     void releaseHeldKeys();
     // Undoes the lock presses the game received while the table was on.
     void undoLockPresses();

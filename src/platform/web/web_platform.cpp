@@ -290,11 +290,21 @@ bool WebPlatform::pump() {
 }
 
 void WebPlatform::handleKey(bool press, const PageEvent& event) {
+    const bool repeat = (event.flags & eventFlag::repeat) != 0;
+    if (std::string_view(event.code) == "Pause") {
+        // No code of its own: a sequence at once when it goes down.
+        if (press && !repeat) {
+            pressSeen_ = true;
+            if (sink_) {
+                deliverPause();
+            }
+        }
+        return;
+    }
     const std::optional<KeyCode> key = keyCodeFor(event.code);
     if (!key) {
         return;
     }
-    const bool repeat = (event.flags & eventFlag::repeat) != 0;
     if (press && !repeat) {
         pressSeen_ = true;
     }
@@ -324,6 +334,13 @@ void WebPlatform::deliver(const KeyCode& key, KeyMotion motion) {
         sink_(set1::prefix);
     }
     sink_(press ? key.code : set1::released(key.code));
+}
+
+void WebPlatform::deliverPause() {
+    const bool ctrlDown = held_.test(set1::leftCtrl) || held_.test(set1::leftCtrl + 128);
+    for (uint8_t byte : set1::pauseKeyBytes(ctrlDown)) {
+        sink_(byte);
+    }
 }
 
 void WebPlatform::releaseHeldKeys() {

@@ -68,6 +68,8 @@ private:
     bool pump();
     void handleKey(bool press, const struct PageEvent& event);
     void deliver(const KeyCode& key, KeyMotion motion);
+    // Pause (Break with Ctrl down): its bytes at once, on the first press.
+    void deliverPause();
     void releaseHeldKeys();
     void queueTyped(std::string key);
     void changed();
