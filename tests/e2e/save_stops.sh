@@ -41,22 +41,49 @@ menu_shows() {
     fail "the main menu with item $1 highlighted did not show: $VERDICT"
 }
 
-# options_show ROW TERRAIN DELAY: the options screen with ROW highlighted,
-# the terrain label TERRAIN and the delay DELAY; the other values are those
-# of both settings versions. Left of the colour swatches only.
-options_show() {
+# options_items ROW TERRAIN DELAY: sets ITEMS to the options screen with ROW
+# highlighted, the terrain label TERRAIN and the delay DELAY; the other
+# values are those of both settings versions. Left of the colour swatches
+# only (x 0 to 245).
+options_items() {
   local rows=("Terrain type: $2" "Ground color:  150" "Background color:  133"
     "Ground tile file: GRASS.PUT" "Projectile color:  40" "Surface color:  159" "Delay:  $3" "Done")
-  local items=("${HEADER[@]}" "big:10:65:247:2:1:Options") i colour
+  local i colour
+  ITEMS=("${HEADER[@]}" "big:10:65:247:2:1:Options")
   for i in "${!rows[@]}"; do
     colour=240
     ((i + 1 == $1)) && colour=247
-    items+=("plain:10:$((80 + 10 * i)):$colour:${rows[i]}")
+    ITEMS+=("plain:10:$((80 + 10 * i)):$colour:${rows[i]}")
   done
-  items+=("plain:10:161:98:SPACE changes color with 1" "plain:10:171:98:and delay with +1000"
+  ITEMS+=("plain:10:161:98:SPACE changes color with 1" "plain:10:171:98:and delay with +1000"
     "plain:10:181:98:ENTER changes color with 10" "plain:10:191:98:and delay with -1000")
-  wait_for_screen 5 options "$NORMAL" 0 0 245 199 "${items[@]}" ||
+}
+
+# options_show ROW TERRAIN DELAY: waits for that options screen.
+options_show() {
+  options_items "$@"
+  wait_for_screen 5 options "$NORMAL" 0 0 245 199 "${ITEMS[@]}" ||
     fail "the options screen (row $1, terrain \"$2\", delay $3) did not show: $VERDICT"
+}
+
+# choose_done TERRAIN DELAY: SPACE on Done, which starts the save. A tap can
+# pass unseen between two looks of a game that a loaded machine holds back
+# for longer than the tap: then, 2 s later, the game still runs and still
+# shows Done highlighted, and Done is chosen once more, which is said. A
+# press that was seen leaves that screen within the time: the game is
+# stopped in its save, or back at the main menu.
+choose_done() {
+  tap space
+  local i
+  for i in $(seq 20); do
+    kill -0 "$GAME_PID" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  options_items 8 "$1" "$2"
+  if screen_is done-again "$NORMAL" 0 0 245 199 "${ITEMS[@]}"; then
+    echo "Done's press was not seen within 2 s; chosen again"
+    tap space
+  fi
 }
 
 # fresh_copy DIR: the stage copied to DIR with the old settings.
@@ -82,7 +109,7 @@ edit_and_save() {
   tap space
   tap Down
   options_show 8 "Single color" 2000
-  tap space
+  choose_done "Single color" 2000
 }
 
 # stop_game: ends the game this script started, by its id.
