@@ -66,9 +66,10 @@ options_show() {
     fail "the options screen (row $1, terrain \"$2\", delay $3) did not show: $VERDICT"
 }
 
-# choose_done TERRAIN DELAY: SPACE on Done, which starts the save. A tap can
-# pass unseen between two looks of a game that a loaded machine holds back
-# for longer than the tap: then, 2 s later, the game still runs and still
+# choose_done TERRAIN DELAY: SPACE on Done, which starts the save. In full
+# parallel runs the save has, rarely, not begun after the tap: the press
+# went unseen, or its release did not come (the screen waits for SPACE to
+# come up before it saves). Then, 2 s later, the game still runs and still
 # shows Done highlighted, and Done is chosen once more, which is said. A
 # press that was seen leaves that screen within the time: the game is
 # stopped in its save, or back at the main menu.
