@@ -50,6 +50,27 @@ fs::path directoryOf(const fs::path& name) {
     return directory.empty() ? fs::path(".") : directory;
 }
 
+// The name's status, when it is a plain file, or why it is not. Directories,
+// devices and pipes are no data files; a pipe would also block a read for
+// good.
+FileError plainFile(const fs::path& name, fs::file_status& file, std::string& reason) {
+    std::error_code error;
+    file = fs::status(name, error);
+    if (file.type() == fs::file_type::not_found) {
+        reason = "no such file";
+        return FileError::fileNotFound;
+    }
+    if (error) {
+        reason = reasonOf(error);
+        return FileError::accessDenied;
+    }
+    if (!fs::is_regular_file(file)) {
+        reason = fs::is_directory(file) ? "a folder, not a file" : "not a plain file";
+        return FileError::accessDenied;
+    }
+    return FileError::none;
+}
+
 // A plain file in an existing directory, or why not.
 FileError readableFile(const fs::path& name, std::string& reason) {
     std::error_code error;
@@ -66,22 +87,8 @@ FileError readableFile(const fs::path& name, std::string& reason) {
         reason = reasonOf(error);  // e.g. a directory we may not search
         return FileError::accessDenied;
     }
-    fs::file_status file = fs::status(name, error);
-    if (file.type() == fs::file_type::not_found) {
-        reason = "no such file";
-        return FileError::fileNotFound;
-    }
-    // Directories, devices and pipes are no data files; a pipe would also
-    // block the read for good.
-    if (error) {
-        reason = reasonOf(error);
-        return FileError::accessDenied;
-    }
-    if (!fs::is_regular_file(file)) {
-        reason = fs::is_directory(file) ? "a folder, not a file" : "not a plain file";
-        return FileError::accessDenied;
-    }
-    return FileError::none;
+    fs::file_status file;
+    return plainFile(name, file, reason);
 }
 
 // The file that will be replaced, after the checks a delete by name would
@@ -90,19 +97,10 @@ FileError readableFile(const fs::path& name, std::string& reason) {
 // anything (root) still sees the file's read-only mark respected.
 FileError replaceTarget(const fs::path& name, fs::path& target, fs::perms& permissions,
                         std::string& reason) {
-    std::error_code error;
-    fs::file_status file = fs::status(name, error);
-    if (file.type() == fs::file_type::not_found) {
-        reason = "no such file";
-        return FileError::fileNotFound;  // also when the directory is missing
-    }
-    if (error) {
-        reason = reasonOf(error);
-        return FileError::accessDenied;
-    }
-    if (!fs::is_regular_file(file)) {
-        reason = fs::is_directory(file) ? "a folder, not a file" : "not a plain file";
-        return FileError::accessDenied;
+    fs::file_status file;
+    // No such file also when the directory is missing.
+    if (FileError error = plainFile(name, file, reason); error != FileError::none) {
+        return error;
     }
     if ((file.permissions() & fs::perms::owner_write) == fs::perms::none) {
         reason = "read-only";
@@ -111,6 +109,7 @@ FileError replaceTarget(const fs::path& name, fs::path& target, fs::perms& permi
     permissions = file.permissions();
     target = name;
     // Replace what a link points to, not the link, so the link stays.
+    std::error_code error;
     if (fs::is_symlink(fs::symlink_status(name, error))) {
         target = fs::canonical(name, error);
         if (error) {
