@@ -25,6 +25,7 @@ CHROMIUM=${CHROMIUM:-/usr/bin/chromium}
 CLOCK=1797854400.37  # a fixed instant: 08:00:00.37 UTC
 export TZ=UTC
 source "$ROOT/tests/e2e/support/xvfb_session.bash"
+source "$ROOT/tests/web/site_session.bash"
 require_tools node npm cc gzip python3
 require_probe "$BUILD"
 for file in volmark.js volmark.wasm volmark.data volmark-verify.js; do
@@ -71,20 +72,8 @@ for fixture in "${replays[@]}"; do
   done
 done
 
-# puppeteer-core as the browser test installs it.
-MODULES="$BUILD/web-test"
-mkdir -p "$MODULES"
-if ! cmp -s "$ROOT/tests/web/package-lock.json" "$MODULES/package-lock.json" || [[ ! -d "$MODULES/node_modules" ]]; then
-  cp "$ROOT/tests/web/package.json" "$ROOT/tests/web/package-lock.json" "$MODULES/"
-  (cd "$MODULES" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error) ||
-    fail "npm ci could not install puppeteer-core"
-fi
-python3 "$ROOT/web/serve.py" "$SITE" --port 0 >"$WORK_DIR/serve.out" 2>&1 &
-SERVER_PID=$!
-trap 'kill "$SERVER_PID" 2>/dev/null; cleanup' EXIT
-for _ in $(seq 100); do grep -q "http://127.0.0.1:" "$WORK_DIR/serve.out" && break; sleep 0.05; done
-URL=$(grep -o 'http://127.0.0.1:[0-9]*/' "$WORK_DIR/serve.out" | head -n1)
-[[ -n "$URL" ]] || fail "the server did not start"
+install_puppeteer "$BUILD"
+serve_site "$SITE"
 echo "== headless Chromium: NODE_PATH=$MODULES/node_modules node tools/measure_web.js --url $URL ..."
 NODE_PATH="$MODULES/node_modules" node "$ROOT/tools/measure_web.js" --url "$URL" --browser "$CHROMIUM" \
   --probe "$PROBE" --palettes "$ROOT/data" --work "$WORK_DIR" --clock "$CLOCK" \

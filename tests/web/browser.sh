@@ -14,6 +14,7 @@ BUILD=$(realpath "$3")
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
 source "$ROOT/tests/e2e/support/xvfb_session.bash"
+source "$HERE/site_session.bash"
 require_tools node npm python3
 require_probe "$BUILD"
 CHROMIUM=${CHROMIUM:-/usr/bin/chromium}
@@ -22,15 +23,7 @@ for file in index.html volmark.js volmark.wasm volmark.data; do
   [[ -f "$SITE/$file" ]] || fail "no $SITE/$file: build the site first (make web)"
 done
 
-# puppeteer-core as the lock file pins it, installed again only when the lock
-# file changes.
-MODULES="$BUILD/web-test"
-mkdir -p "$MODULES"
-if ! cmp -s "$HERE/package-lock.json" "$MODULES/package-lock.json" || [[ ! -d "$MODULES/node_modules" ]]; then
-  cp "$HERE/package.json" "$HERE/package-lock.json" "$MODULES/"
-  (cd "$MODULES" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error) ||
-    fail "npm ci could not install puppeteer-core into $MODULES"
-fi
+install_puppeteer "$BUILD"
 
 # The desktop program's F12 picture of the main menu, from the shipped data.
 private_stage "$STAGE" 10000
@@ -45,17 +38,7 @@ NATIVE=$(sed -n 's/^Screenshot saved to \(.*\.png\)$/\1/p' "$GAME_OUT" | head -n
 [[ -f "$NATIVE" ]] || fail "the screenshot $NATIVE is not there"
 cp "$NATIVE" "$WORK_DIR/desktop-menu.png"
 
-# The site, served as a static host would.
-python3 "$ROOT/web/serve.py" "$SITE" --port 0 >"$WORK_DIR/serve.out" 2>&1 &
-SERVER_PID=$!
-trap 'kill "$SERVER_PID" 2>/dev/null; cleanup' EXIT
-for _ in $(seq 100); do
-  grep -q "http://127.0.0.1:" "$WORK_DIR/serve.out" && break
-  sleep 0.05
-done
-URL=$(grep -o 'http://127.0.0.1:[0-9]*/' "$WORK_DIR/serve.out" | head -n1)
-[[ -n "$URL" ]] || fail "the server did not start: $(cat "$WORK_DIR/serve.out")"
-
+serve_site "$SITE"
 NODE_PATH="$MODULES/node_modules" node "$HERE/browser_test.js" --url "$URL" --browser "$CHROMIUM" \
   --probe "$PROBE" --palettes "$ROOT/data" --desktop-menu "$WORK_DIR/desktop-menu.png" \
   --work "$WORK_DIR" --keep "$MODULES" || fail "the browser test failed (pictures in $MODULES)"
