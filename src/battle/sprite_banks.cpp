@@ -16,15 +16,6 @@ namespace {
 
 constexpr std::size_t headerBytes = 7;
 
-// Stops for a fault in an image file's contents, saying which file and why
-// beside the stop's message when the bank came from a file.
-[[noreturn]] void stopForImages(const std::string& file, const std::string& why, std::string_view message) {
-    if (file.empty()) {
-        fatalStop(message);
-    }
-    stopForFileContents(file, why, message);
-}
-
 // Stores the data bytes into the bank as little-endian words, whatever the
 // machine's byte order.
 void storeBytes(const std::vector<char>& bytes, SpriteBank& bank) {
@@ -46,7 +37,7 @@ int32_t imageBytes(const SpriteBank& bank, int32_t p, const std::string& file) {
     int32_t height = bank[static_cast<std::size_t>(p)];
     int32_t pixels = height * width;
     if (pixels < INT16_MIN || pixels + 4 > INT16_MAX) {
-        stopForImages(file, "the image at word " + std::to_string(p) + " is too large", message::badImageFile);
+        stopForFileContents(file, "the image at word " + std::to_string(p) + " is too large", message::badImageFile);
     }
     int32_t size = pixels + 4;
     return size % 2 == 0 ? size : size + 1;  // -5 pads to -4, as 5 pads to 6
@@ -67,10 +58,11 @@ void forgetSource(const FrameIndex& index) {
 }
 
 void loadIndexedBank(const std::string& file, SpriteBank& bank, FrameIndex& index) {
-    loadBank(dataPath + file, bank);
-    buildFrameIndex(bank, index, dataPath + file);
+    const std::string path = dataPath + file;
+    loadBank(path, bank);
+    buildFrameIndex(bank, index, path);
     forgetSource(index);
-    indexSources.push_back({&index, index, dataPath + file});
+    indexSources.push_back({&index, index, path});
 }
 
 std::string sourceOf(const FrameIndex& index) {
@@ -90,7 +82,7 @@ void loadBank(const std::string& name, SpriteBank& bank) {
     int64_t words = (static_cast<int64_t>(std::min<std::uintmax_t>(length, INT32_MAX)) -
                      static_cast<int64_t>(headerBytes)) / 2;
     if (words < 1 || words > maxBankWords) {
-        stopForImages(name, words < 1 ? "file too short" : "file too long", message::subscript);
+        stopForFileContents(name, words < 1 ? "file too short" : "file too long", message::subscript);
     }
     bank.assign(static_cast<std::size_t>(words), 0);
 
@@ -98,7 +90,7 @@ void loadBank(const std::string& name, SpriteBank& bank) {
     openOrStop(file, name);
     std::array<char, headerBytes> header{};
     if (file.read(header.data(), header.size()) != header.size()) {
-        stopForImages(name, "file too short", message::pastEnd);
+        stopForFileContents(name, "file too short", message::pastEnd);
     }
     auto dataLength = static_cast<std::size_t>(static_cast<uint8_t>(header[5]) |
                                                static_cast<uint8_t>(header[6]) << 8);
@@ -107,7 +99,7 @@ void loadBank(const std::string& name, SpriteBank& bank) {
     std::vector<char> data(std::min(dataLength, bank.size() * 2));
     if (file.read(data.data(), data.size()) != data.size()) {
         // The file shrank since its length was taken.
-        stopForImages(name, "file too short", message::pastEnd);
+        stopForFileContents(name, "file too short", message::pastEnd);
     }
     storeBytes(data, bank);
 }
@@ -121,7 +113,7 @@ void buildFrameIndex(const SpriteBank& bank, FrameIndex& index, const std::strin
         // start before the last word, so theirs always does. A walk that ran
         // backwards may have left the bank at its front.
         if (found.size() == maxBankImages || p < 1 || p + 1 > words) {
-            stopForImages(file,
+            stopForFileContents(file,
                           found.size() == maxBankImages ? "more than 1000 images"
                           : p < 1                       ? "its images run back before its start"
                                                         : "file too short for an image",
@@ -161,7 +153,7 @@ void loadBanks() {
 
 void stopForMissingImage(const FrameIndex& index, int k) {
     const std::string held = std::to_string(index.size()) + (index.size() == 1 ? " image" : " images");
-    stopForImages(sourceOf(index), held + ", no image " + std::to_string(k), message::subscript);
+    stopForFileContents(sourceOf(index), held + ", no image " + std::to_string(k), message::subscript);
 }
 
 int16_t frameAt(const FrameIndex& index, int k) {

@@ -4,7 +4,8 @@
 // family of systems implements these in a folder of its own (posix/ serves
 // Linux, the other Unix systems and the browser's file system); the checks
 // and the failure record around them in file_services.cpp are the same for
-// all. Only the file services include this header.
+// all. Only the file services and the system calls in posix/ include this
+// header.
 
 #include <filesystem>
 #include <string>

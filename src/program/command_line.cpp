@@ -2,7 +2,7 @@
 
 #include <getopt.h>
 
-#include <algorithm>
+#include <utility>
 #include <filesystem>
 #include <iterator>
 #include <vector>

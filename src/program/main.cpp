@@ -127,14 +127,19 @@ int main(int argc, char** argv) {
     };
     // Is there a display to show the game on? Told before the replay is
     // read, alone, and nothing is left behind.
+    // What cannot start says why and leaves no recording file behind.
+    auto started = [&](auto start) {
+        try {
+            if (!line.verify) start();
+            return true;
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "volmark: %s\n", failure.what());
+            dropRecordingFile();
+            return false;
+        }
+    };
     std::optional<volmark::VideoStarted> video;
-    try {
-        if (!line.verify) video.emplace();
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "volmark: %s\n", failure.what());
-        dropRecordingFile();
-        return 1;
-    }
+    if (!started([&] { video.emplace(); })) return 1;
 
     // A replay to play is read and checked, and its private copy of the data
     // made, before any window opens; --verify opens none at all.
@@ -144,13 +149,7 @@ int main(int argc, char** argv) {
         if (!playback) return 1;
     }
     std::unique_ptr<volmark::SdlPlatform> backend;
-    try {
-        if (!line.verify) backend = std::make_unique<volmark::SdlPlatform>(displayFor(line));
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "volmark: %s\n", failure.what());
-        dropRecordingFile();
-        return 1;
-    }
+    if (!started([&] { backend = std::make_unique<volmark::SdlPlatform>(displayFor(line)); })) return 1;
 
     volmark::Platform* game = backend.get();
     std::string gameData = dataFolder;

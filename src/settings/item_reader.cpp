@@ -69,9 +69,6 @@ void ItemReader::skipSpaces() {
 }
 
 void ItemReader::stop(std::string_view message, const std::string& why) const {
-    if (file_.empty()) {
-        fatalStop(message);
-    }
     stopForFileContents(file_, why, message);
 }
 
@@ -106,10 +103,9 @@ bool ItemReader::endsItemAfterSpaces() {
 
 int64_t ItemReader::readNumber() {
     startItem();
-    std::string& text = text_;
-    text.clear();
+    text_.clear();
     while (next() != endOfFile && next() != comma && next() != space && !startsLineEnd(next())) {
-        text += static_cast<char>(in_.get());
+        text_ += static_cast<char>(in_.get());
     }
     if (next() == comma) {
         in_.get();
@@ -118,28 +114,25 @@ int64_t ItemReader::readNumber() {
     } else if (next() == space) {
         endsItemAfterSpaces();
     }
-    std::optional<int64_t> value = numberValue(text);
+    std::optional<int64_t> value = numberValue(text_);
     if (!value) {
-        stop(message::badSettingsNumber, "item " + std::to_string(item_) + " is no number: \"" + shown(text) + "\"");
+        stop(message::badSettingsNumber, "item " + std::to_string(item_) + " is no number: \"" + shown(text_) + "\"");
     }
     return *value;
 }
 
-int16_t ItemReader::readInt16() {
+template <class Int>
+Int ItemReader::readInRange() {
     int64_t value = readNumber();
-    if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max()) {
+    if (value < std::numeric_limits<Int>::min() || value > std::numeric_limits<Int>::max()) {
         stop(message::overflow, "item " + std::to_string(item_) + " is out of range: " + shown(text_));
     }
-    return static_cast<int16_t>(value);
+    return static_cast<Int>(value);
 }
 
-int32_t ItemReader::readInt32() {
-    int64_t value = readNumber();
-    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
-        stop(message::overflow, "item " + std::to_string(item_) + " is out of range: " + shown(text_));
-    }
-    return static_cast<int32_t>(value);
-}
+int16_t ItemReader::readInt16() { return readInRange<int16_t>(); }
+
+int32_t ItemReader::readInt32() { return readInRange<int32_t>(); }
 
 std::string ItemReader::readQuoted() {
     in_.get();  // the opening quote

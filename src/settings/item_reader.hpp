@@ -49,6 +49,9 @@ public:
 
 private:
     int64_t readNumber();
+    // A number that must fit Int; stops with "Overflow" when it does not.
+    template <class Int>
+    Int readInRange();
     std::string readQuoted();
     void skipSpaces();
     void startItem();  // skips spaces; stops when the file has ended

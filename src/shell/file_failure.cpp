@@ -18,10 +18,14 @@ std::string_view fileFailureMessage(FileError error) {
     return message::accessError;
 }
 
+namespace {
+
 void tellFileFailure() {
     const FileFailure& failure = lastFileFailure();
     std::fprintf(stderr, "volmark: %s: %s\n", failure.path.c_str(), failure.reason.c_str());
 }
+
+}  // namespace
 
 void stopOnFileFailure(FileError error) {
     if (error != FileError::none) {
@@ -31,6 +35,9 @@ void stopOnFileFailure(FileError error) {
 }
 
 void stopForFileContents(const std::string& path, std::string reason, std::string_view message) {
+    if (path.empty()) {
+        fatalStop(message);
+    }
     noteFileFailure(path, std::move(reason));
     tellFileFailure();
     fatalStop(message);

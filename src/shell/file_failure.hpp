@@ -17,16 +17,14 @@ namespace volmark {
 // The message the fatal stop shows for a failure of the given kind.
 std::string_view fileFailureMessage(FileError error);
 
-// Writes "volmark: PATH: REASON" for the file services' last failure to
-// standard error.
-void tellFileFailure();
-
-// Does nothing for FileError::none; otherwise tells the file services' last
-// failure and stops with the kind's message.
+// Does nothing for FileError::none; otherwise writes "volmark: PATH: REASON"
+// for the file services' last failure to standard error and stops with the
+// kind's message.
 void stopOnFileFailure(FileError error);
 
 // For a fault that the reader found in a file's contents: records it with
-// the file services, tells it, and stops with the message.
+// the file services, tells it, and stops with the message. Contents that came
+// from no file (an empty path) stop with the message alone.
 [[noreturn]] void stopForFileContents(const std::string& path, std::string reason,
                                       std::string_view message);
 

@@ -13,9 +13,6 @@ namespace volmark {
 
 namespace {
 
-constexpr int windowedWidth = defaultWindowWidth;
-constexpr int windowedHeight = defaultWindowHeight;
-
 [[noreturn]] void failWith(const char* what) {
     throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
 }
@@ -84,7 +81,7 @@ ScreenPresenter::ScreenPresenter(const DisplayOptions& options)
     // full-screen request (a bare X server).
     const XServerFacts facts = onX11() ? askXServer() : XServerFacts{};
     askForFullscreen_ = facts.windowManager;
-    SDL_Rect desktop{0, 0, windowedWidth, windowedHeight};
+    SDL_Rect desktop{0, 0, defaultWindowWidth, defaultWindowHeight};
     SDL_GetDisplayBounds(0, &desktop);
     window_ = SDL_CreateWindow(options.title.c_str(), desktop.x, desktop.y, desktop.w, desktop.h,
                                SDL_WINDOW_BORDERLESS);
@@ -278,7 +275,7 @@ void ScreenPresenter::leaveFullscreen() {
 SDL_Point ScreenPresenter::windowedSize() const {
     // The desktop less its panels, and less the window's frame where the
     // window manager has told it already.
-    SDL_Rect usable{0, 0, windowedWidth, windowedHeight};
+    SDL_Rect usable{0, 0, defaultWindowWidth, defaultWindowHeight};
     SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &usable);
     int top = 0, left = 0, bottom = 0, right = 0;
     if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0) {

@@ -34,7 +34,6 @@ public:
     PrivateDataCopy(const PrivateDataCopy&) = delete;
     ~PrivateDataCopy();
 
-    const std::filesystem::path& root() const { return root_; }
     // The copy's data folder, with its trailing separator, as the game's
     // start-up takes it.
     std::string dataPath() const;

@@ -24,7 +24,7 @@ std::string secondsText(int64_t microseconds) {
 
 PlaybackPlatform::PlaybackPlatform(ReadResult recording, Options options)
     : events_(std::move(recording.events)),
-      header_(std::move(recording.header)),
+      seed_(recording.header.seed),
       complete_(recording.outcome == ReadOutcome::complete),
       options_(std::move(options)) {
     if (!events_.empty()) lastPosition_ = events_.back().position;
@@ -87,6 +87,15 @@ void PlaybackPlatform::keepDisplayAlive() {
     });
 }
 
+std::string PlaybackPlatform::unclosedRecording() const {
+    return "the recording ends without its closing record after frame " + std::to_string(frames_);
+}
+
+int64_t PlaybackPlatform::timeOfNext() const {
+    if (next_ < events_.size()) return events_[next_].time;
+    return events_.empty() ? 0 : events_.back().time;
+}
+
 void PlaybackPlatform::enter() {
     if (next_ < events_.size() && events_[next_].position <= calls_) {
         if (events_[next_].type == RecordType::end) {
@@ -96,7 +105,7 @@ void PlaybackPlatform::enter() {
     }
     ++calls_;
     if (!complete_ && next_ == events_.size() && calls_ > lastPosition_) {
-        stop("the recording ends without its closing record after frame " + std::to_string(frames_));
+        stop(unclosedRecording());
     }
     while (next_ < events_.size() && events_[next_].position == calls_ && events_[next_].type == RecordType::key) {
         const Event& key = events_[next_];
@@ -138,7 +147,7 @@ int PlaybackPlatform::finish(int status) {
             }
             if (!ended) {
                 options_.say(!complete_ && next_ == events_.size()
-                                 ? "the recording ends without its closing record after frame " + std::to_string(frames_)
+                                 ? unclosedRecording()
                                  : "the run ends at call " + std::to_string(calls_) + " after frame " +
                                        std::to_string(frames_) + ", where the recording goes on");
                 return 1;
@@ -166,9 +175,7 @@ void PlaybackPlatform::showPage(PictureView pixels) {
     enter();
     const Event* frame = take(RecordType::frame);
     if (frame == nullptr || frame->digest != frameDigest(pixels, palette_)) {
-        const int64_t time = frame != nullptr ? frame->time : next_ < events_.size() ? events_[next_].time
-                                                              : events_.empty()      ? 0
-                                                                                     : events_.back().time;
+        const int64_t time = frame != nullptr ? frame->time : timeOfNext();
         stop("frame " + std::to_string(frames_ + 1) + " at " + secondsText(time) + " s differs");
     }
     ++frames_;
@@ -225,7 +232,7 @@ double PlaybackPlatform::secondsSinceMidnight() {
     enter();
     if (!seedGiven_) {
         seedGiven_ = true;
-        return header_.seed;
+        return seed_;
     }
     const Event* clock = take(RecordType::clock);
     if (clock == nullptr) departed();

@@ -41,8 +41,6 @@ public:
     // when it did not.
     int finish(int status);
 
-    uint64_t framesMatched() const { return frames_; }
-
     void setGraphicsMode() override;
     void setTextMode() override;
     void showPage(PictureView pixels) override;
@@ -66,13 +64,16 @@ private:
     [[noreturn]] void stop(const std::string& line);
     [[noreturn]] void departed();
     std::string at(const Event& event) const;
+    std::string unclosedRecording() const;
+    // The time of the next record, or of the last when none is left.
+    int64_t timeOfNext() const;
     void pace(int64_t time);
     void keepDisplayAlive();
     template <typename Call>
     void onDisplay(Call call);
 
     std::vector<Event> events_;
-    Header header_;
+    double seed_;  // the first answer of the clock
     bool complete_;
     uint64_t lastPosition_ = 0;
     Options options_;

@@ -13,20 +13,15 @@ constexpr std::streamoff largestReplay = std::streamoff{1} << 30;
 }  // namespace
 
 std::optional<ReadResult> loadReplay(const std::string& path, std::string& problem) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        problem = "cannot read " + path;
-        return std::nullopt;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? std::streamoff{in.tellg()} : -1;
+    const bool fits = size >= 0 && size <= largestReplay;
+    std::string bytes;
+    if (fits) {
+        bytes.resize(static_cast<std::size_t>(size));
+        in.seekg(0, std::ios::beg);
     }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size < 0 || size > largestReplay) {
-        problem = "cannot read " + path;
-        return std::nullopt;
-    }
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (!in.read(bytes.data(), size)) {
+    if (!fits || !in.read(bytes.data(), size)) {
         problem = "cannot read " + path;
         return std::nullopt;
     }
