@@ -45,7 +45,7 @@ expect 2 "volmark: 'kept.vmr' exists already; --record never writes over a file"
 expect 2 "'kept.vmr' exists already" --rec=kept.vmr
 [ "$(cat kept.vmr)" = "keep me" ] || { echo "a refused --record changed the file"; failures=$((failures + 1)); }
 # The file is made before the window; when none can open, it goes again.
-expect 1 "volmark: " --record new.vmr
+expect 1 "volmark: cannot start SDL: " --record new.vmr
 [ ! -e new.vmr ] || { echo "a recording that never started left its file"; failures=$((failures + 1)); }
 # -C: the replay is found from here, the data in the folder named.
 mkdir game && cp -R "$(dirname "$program")/data" game/data && cp "$replay" here.vmr

@@ -285,7 +285,7 @@ TEST_F(SdlPlatformTest, TypedKeysArriveOnlyWhileTheTableIsOff) {
 }
 
 TEST_F(SdlPlatformTest, NothingTypedWhileCapturedIsDeliveredAfterwards) {
-    backend->readTypedKey();
+    EXPECT_EQ(backend->readTypedKey(), "");  // switches text input on
     pushText("x");  // typed before the table went on, never read
     backend->captureKeys(&recordByte);
     EXPECT_EQ(backend->readTypedKey(), "");  // the table is on: no typed input
@@ -369,7 +369,7 @@ TEST_F(SdlPlatformTest, LockPressesWhileTheTableIsOffCountAsUsual) {
     pressKey(SDL_SCANCODE_CAPSLOCK);
     backend->pollEvents();
     backend->releaseKeys();
-    backend->readTypedKey();
+    EXPECT_EQ(backend->readTypedKey(), "");  // switches text input on
     pushText("a");
     EXPECT_EQ(backend->readTypedKey(), "a");
 }
@@ -384,7 +384,7 @@ TEST_F(SdlPlatformTest, KeypadKeysTypeAsThePlayersNumLockHasThem) {
     ASSERT_EQ(SDL_GetModState(), KMOD_NUM);
     // The player's Num Lock is on, the window system's off: it sends no
     // text for keypad 8, the backend types the digit itself.
-    backend->readTypedKey();
+    EXPECT_EQ(backend->readTypedKey(), "");  // switches text input on
     pressKey(SDL_SCANCODE_KP_8);
     EXPECT_EQ(backend->readTypedKey(), "8");
     EXPECT_EQ(backend->readTypedKey(), "");

@@ -4,7 +4,8 @@
 # Each REPLAY is checked twice, by `PROGRAM --play REPLAY --verify` and by
 # `node VERIFIER_JS REPLAY`, each in a fresh folder holding a copy of DATA_DIR
 # as `data`; both must print the same lines and end with the same status, and
-# a recorded session (a fixture) must match frame for frame. With --broken
+# a recorded session (a fixture) must match frame for frame, and neither may
+# change the data folder it ran beside. With --broken
 # the replays are damaged ones: both must refuse them alike instead.
 set -euo pipefail
 expect=match
@@ -37,6 +38,16 @@ for replay in "$@"; do
     run desktop "$program" --play "$replay" --verify
     run browser node "$verifier" "$replay"
     desktop_status=$(cat "$work/desktop.status") browser_status=$(cat "$work/browser.status")
+    # Playback saves only in its private copy: the folder's own data stays.
+    changed=""
+    for who in desktop browser; do
+        diff -rq "$data" "$work/$who/data" >/dev/null || changed="$changed $who"
+    done
+    if [ -n "$changed" ]; then
+        echo "FAIL $name: playing it changed the data folder:$changed" >&2
+        failures=$((failures + 1))
+        continue
+    fi
     if ! cmp -s "$work/desktop.out" "$work/browser.out" || [ "$desktop_status" != "$browser_status" ]; then
         echo "FAIL $name: the desktop said (status $desktop_status):" >&2
         cat "$work/desktop.out" >&2

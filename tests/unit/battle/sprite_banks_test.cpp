@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "battle/battle_support.hpp"
@@ -207,6 +208,24 @@ TEST_F(SpriteBanksTest, ImagesOfAnyWalkDrawInsideTheBankAndThePage) {
                     }
                 }
             }
+            // Drawn at the corner, the page shows the image's own pixels
+            // (0 lets the page through); drawn far off, nothing at all.
+            Page corner;
+            putSprite(corner, 0, 0, image);
+            const int rows = std::min<int>(image.height(), pageHeight);
+            const int columns = std::min<int>(image.width(), pageWidth);
+            for (int16_t row = 0; row < rows; ++row) {
+                for (int16_t column = 0; column < columns; ++column) {
+                    const auto pixel = static_cast<uint8_t>(spritePixel(image, column, row));
+                    if (pixel != 0) {
+                        ASSERT_EQ(getPixel(corner, column, row), pixel) << "at " << column << "," << row;
+                    }
+                }
+            }
+            Page away;
+            putSprite(away, -32768, 32767, image);
+            putSpriteSolid(away, -32768, 32767, image, 300);
+            EXPECT_EQ(away.bytes, Page{}.bytes);
         }
     }
     // The 3 by 3 image's ninth pixel is its last; the padding byte is none.
