@@ -128,7 +128,7 @@ WEB_ENV := PATH=/usr/bin:$$PATH NODE_PATH=/usr/share/nodejs
 web:
 	@bash scripts/install-deps web
 	@test -f $(WEB_BUILD)/CMakeCache.txt || $(WEB_ENV) emcmake cmake -S web -B $(WEB_BUILD) $(GENERATOR) \
-	  -DVOLMARK_WEB_OUTPUT=$(abspath $(WEB_SITE))
+	  -DVOLMARK_WEB_OUTPUT=$(abspath $(WEB_SITE)) || { rm -f $(WEB_BUILD)/CMakeCache.txt; exit 1; }
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
 web-run: web

@@ -35,4 +35,6 @@ if(TEST e2e_whole_session)
 endif()
 add_test(NAME web_browser
   COMMAND bash ${WEB_TESTS}/browser.sh ${VOLMARK_WEB_SITE} ${STAGE_DIR} ${CMAKE_BINARY_DIR})
-set_tests_properties(web_browser PROPERTIES TIMEOUT 300)
+# The page test waits on the browser most of its run (some 40 s on two
+# cores): it starts among the first, like the long display tests.
+set_tests_properties(web_browser PROPERTIES TIMEOUT 300 COST 40)
