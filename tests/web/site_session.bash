@@ -19,7 +19,8 @@ install_puppeteer() {
 }
 
 # serve_site SITE_DIR: the site served as a static host would, by
-# web/serve.py on 127.0.0.1 at a free port, until the script exits; sets URL.
+# web/serve.py on 127.0.0.1 at a free port, until the script exits (the exit
+# trap stops the server, then cleans up as before); sets URL.
 serve_site() {
   python3 "$WEB_TESTS/../../web/serve.py" "$1" --port 0 >"$WORK_DIR/serve.out" 2>&1 &
   SERVER_PID=$!
@@ -27,6 +28,7 @@ serve_site() {
   local i
   for i in $(seq 100); do
     grep -q "http://127.0.0.1:" "$WORK_DIR/serve.out" && break
+    kill -0 "$SERVER_PID" 2>/dev/null || break
     sleep 0.05
   done
   URL=$(grep -o 'http://127.0.0.1:[0-9]*/' "$WORK_DIR/serve.out" | head -n1)
