@@ -88,6 +88,23 @@ std::optional<uint8_t> pcCodeFor(char32_t c) {
     return std::nullopt;
 }
 
+char32_t singleCharacter(std::string_view utf8) {
+    std::size_t at = 0;
+    if (utf8.empty()) {
+        return 0;
+    }
+    const std::optional<char32_t> character = decodeUtf8(utf8, at);
+    return character && at == utf8.size() ? *character : 0;
+}
+
+char32_t otherCase(char32_t c) {
+    if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z')) {
+        return c ^ 0x20;
+    }
+    const bool latin1Letter = c >= 0xC0 && c <= 0xFE && c != 0xD7 && c != 0xF7 && c != 0xDF;
+    return latin1Letter ? c ^ 0x20 : c;
+}
+
 std::string pcBytesFromUtf8(std::string_view utf8) {
     std::string bytes;
     std::size_t at = 0;

@@ -15,6 +15,16 @@ namespace volmark {
 // character set has no such character.
 std::optional<uint8_t> pcCodeFor(char32_t character);
 
+// The one Unicode character that UTF-8 text holds, or nothing (0) when it
+// holds none, more than one, or a malformed or overlong sequence.
+char32_t singleCharacter(std::string_view utf8);
+
+// A letter in the other case, as Caps Lock turns it: the ASCII letters and
+// the Latin-1 ones from U+00C0 to U+00FE, 32 apart, except the signs U+00D7
+// and U+00F7 and the sharp s (U+00DF), which has no capital here. Every other
+// character stays as it is.
+char32_t otherCase(char32_t character);
+
 // Typed UTF-8 text as PC bytes; characters without a PC code are dropped,
 // and so are malformed sequences.
 std::string pcBytesFromUtf8(std::string_view utf8);

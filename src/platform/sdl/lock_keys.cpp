@@ -1,5 +1,7 @@
 #include "platform/sdl/lock_keys.hpp"
 
+#include "platform/pc_charset.hpp"
+
 namespace volmark {
 
 namespace {
@@ -56,18 +58,14 @@ std::optional<char> LockKeys::keypadPress(SDL_Scancode scancode, bool playerNumL
 std::string LockKeys::otherCase(std::string utf8) {
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto byte = static_cast<unsigned char>(utf8[i]);
-        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')) {
-            utf8[i] = static_cast<char>(byte ^ 0x20);
-        } else if (byte == 0xC3 && i + 1 < utf8.size()) {
-            // U+00C0 to U+00FE: capitals 0xC0-0xDE and small letters
-            // 0xE0-0xFE, 32 apart, except the signs U+00D7 and U+00F7 and
-            // the sharp s (U+00DF), which has no capital here.
+        if (byte < 0x80) {
+            utf8[i] = static_cast<char>(volmark::otherCase(byte));
+        } else if (byte == 0xC3 && i + 1 < utf8.size() && (utf8[i + 1] & 0xC0) == 0x80) {
+            // U+00C0 to U+00FF: the second byte holds the low six bits, and
+            // a letter's other case differs from it in one of them.
             const auto next = static_cast<unsigned char>(utf8[i + 1]);
-            const unsigned char low = next & 0x1F;
-            const bool letter = next >= 0x80 && next <= 0xBE && low != 0x17 && low != 0x1F;
-            if (letter) {
-                utf8[i + 1] = static_cast<char>(next ^ 0x20);
-            }
+            const char32_t turned = volmark::otherCase(0xC0 | (next & 0x3F));
+            utf8[i + 1] = static_cast<char>(0x80 | (turned & 0x3F));
             ++i;
         }
     }

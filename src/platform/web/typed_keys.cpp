@@ -26,12 +26,6 @@ char32_t keypadCharacter(uint8_t code) {
     }
 }
 
-char32_t otherCase(char32_t c) {
-    if (c >= U'a' && c <= U'z') return c - U'a' + U'A';
-    if (c >= U'A' && c <= U'Z') return c - U'A' + U'a';
-    return c;
-}
-
 std::string pcByte(char32_t character) {
     if (character == 0) {
         return {};
@@ -50,29 +44,6 @@ void LockCorrection::notePress(const KeyCode& key) {
     }
     if (key.code == set1::capsLock) caps_ = !caps_;
     if (key.code == set1::numLock) num_ = !num_;
-}
-
-char32_t singleCharacter(std::string_view utf8) {
-    if (utf8.empty()) {
-        return 0;
-    }
-    const auto lead = static_cast<unsigned char>(utf8[0]);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || utf8.size() != length) {
-        return 0;
-    }
-    if (length == 1) {
-        return lead;
-    }
-    char32_t value = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(utf8[i]);
-        if ((next & 0xC0) != 0x80) {
-            return 0;
-        }
-        value = (value << 6) | (next & 0x3F);
-    }
-    return value;
 }
 
 std::string typedBytes(const KeyPress& press, const LockCorrection& locks) {

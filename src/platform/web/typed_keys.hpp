@@ -46,8 +46,4 @@ struct KeyPress {
 // character.
 std::string typedBytes(const KeyPress& press, const LockCorrection& locks);
 
-// The one Unicode character that UTF-8 text holds, or nothing (0) when it
-// holds none, more than one or a malformed sequence.
-char32_t singleCharacter(std::string_view utf8);
-
 }  // namespace volmark::web

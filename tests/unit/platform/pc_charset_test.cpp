@@ -63,5 +63,28 @@ TEST(PcCharset, ConsoleBytesBecomeTerminalText) {
     EXPECT_EQ(utf8FromPcBytes(std::string("a\0\x1b" "b", 4)), "a??b");
 }
 
+TEST(PcCharset, SingleCharacterReadsOneUtf8Character) {
+    EXPECT_EQ(singleCharacter("a"), U'a');
+    EXPECT_EQ(singleCharacter("\xc3\xa9"), U'\u00e9');
+    EXPECT_EQ(singleCharacter("\xe2\x96\x88"), U'\u2588');
+    EXPECT_EQ(singleCharacter("\xf0\x9f\x98\x80"), U'\U0001F600');
+    // None, more than one, malformed, and an overlong 'A'.
+    for (const char* none : {"", "ab", "Enter", "\xc3", "\xc3(", "\x80", "\xff", "\xc1\x81"}) {
+        EXPECT_EQ(singleCharacter(none), 0u) << none;
+    }
+}
+
+TEST(PcCharset, OtherCaseTurnsOnlyLettersRound) {
+    const std::pair<char32_t, char32_t> turned[] = {
+        {U'a', U'A'}, {U'Z', U'z'}, {U'\u00c0', U'\u00e0'}, {U'\u00fe', U'\u00de'}, {U'\u00e4', U'\u00c4'}};
+    for (const auto& [from, to] : turned) {
+        EXPECT_EQ(otherCase(from), to);
+        EXPECT_EQ(otherCase(to), from);
+    }
+    for (char32_t kept : {U'0', U'@', U'[', U'`', U'{', U'\u00d7', U'\u00f7', U'\u00df', U'\u00ff', U'\u20ac'}) {
+        EXPECT_EQ(otherCase(kept), kept);
+    }
+}
+
 }  // namespace
 }  // namespace volmark

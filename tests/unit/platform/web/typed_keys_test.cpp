@@ -65,6 +65,7 @@ TEST(WebTypedKeys, LockPressesTheTableReceivedAreUndone) {
     EXPECT_EQ(typedBytes({*keyCodeFor("KeyA"), "A", false, false}, caps), "a");
     EXPECT_EQ(typedBytes({*keyCodeFor("KeyA"), "a", false, false}, caps), "A");
     EXPECT_EQ(typedBytes({*keyCodeFor("Digit1"), "1", false, false}, caps), "1");
+    EXPECT_EQ(typedBytes({*keyCodeFor("Quote"), "\xc3\xa4", false, false}, caps), "\x8e");  // ä types Ä
 
     const LockCorrection num = afterPresses({"NumLock"});
     EXPECT_TRUE(num.numFlipped());
@@ -80,16 +81,6 @@ TEST(WebTypedKeys, LockPressesTheTableReceivedAreUndone) {
     const LockCorrection others = afterPresses({"ShiftLeft", "ScrollLock", "KeyA"});
     EXPECT_FALSE(others.capsFlipped());
     EXPECT_FALSE(others.numFlipped());
-}
-
-TEST(WebTypedKeys, SingleCharacterReadsOneUtf8Character) {
-    EXPECT_EQ(singleCharacter("a"), U'a');
-    EXPECT_EQ(singleCharacter("\xc3\xa9"), U'\u00e9');
-    EXPECT_EQ(singleCharacter("\xe2\x96\x88"), U'\u2588');
-    EXPECT_EQ(singleCharacter("\xf0\x9f\x98\x80"), U'\U0001F600');
-    for (const char* none : {"", "ab", "Enter", "\xc3", "\xc3(", "\x80", "\xff"}) {
-        EXPECT_EQ(singleCharacter(none), 0u) << none;
-    }
 }
 
 }  // namespace
