@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -13,6 +12,7 @@
 #endif
 
 #include "platform/display_colours.hpp"
+#include "platform/local_clock.hpp"
 #include "platform/sdl/key_map.hpp"
 #include "platform/pc_charset.hpp"
 #include "platform/sdl/screenshot.hpp"
@@ -230,17 +230,7 @@ void SdlPlatform::undoLockPresses() {
 
 // Clock.
 
-double SdlPlatform::secondsSinceMidnight() {
-    auto now = std::chrono::system_clock::now();
-    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    auto fraction = now - std::chrono::system_clock::from_time_t(seconds);
-    auto hundredths = std::chrono::duration_cast<std::chrono::milliseconds>(fraction).count() / 10;
-    hundredths = std::clamp<long long>(hundredths, 0, 99);
-    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-           static_cast<double>(hundredths) / 100.0;
-}
+double SdlPlatform::secondsSinceMidnight() { return secondsSinceLocalMidnight(); }
 
 void SdlPlatform::waitMicroseconds(int64_t microseconds) {
     idlePolls_ = 0;
@@ -303,10 +293,7 @@ void SdlPlatform::waitForKeyPress(double seconds) {
 
 void SdlPlatform::takeScreenshot() {
     const RgbImage image = graphics_ ? pictureImage(display_, colours_) : consoleImage(console_);
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const ScreenshotResult result = saveScreenshot(image, screenshotFolder, local);
+    const ScreenshotResult result = saveScreenshot(image, screenshotFolder, localTimeNow());
     // A screenshot that failed is only reported: the game goes on.
     if (result.saved) {
         std::printf("Screenshot saved to %s\n", result.path.c_str());

@@ -53,7 +53,6 @@ public:
     // any more, and are owed nothing.
     void restart() { carry_ = 0; }
 
-    double deadline() const { return deadline_; }
 
 private:
     double deadline_ = 0;

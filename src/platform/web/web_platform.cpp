@@ -3,13 +3,13 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstddef>
 #include <cstring>
-#include <ctime>
 
 #include "platform/console_picture.hpp"
 #include "platform/default_colours.hpp"
 #include "platform/display_colours.hpp"
+#include "platform/local_clock.hpp"
 #include "platform/pc_charset.hpp"
 #include "platform/set1.hpp"
 
@@ -22,6 +22,8 @@ struct PageEvent {
     char code[32] = {};  // KeyboardEvent.code
     char key[32] = {};   // KeyboardEvent.key
 };
+// The page writes the fields at these byte offsets.
+static_assert(offsetof(PageEvent, flags) == 4 && offsetof(PageEvent, code) == 8 && offsetof(PageEvent, key) == 40);
 
 namespace {
 
@@ -111,7 +113,7 @@ void WebPlatform::setGraphicsMode() {
     colours_ = defaultRgb888Colours();
     pictureRow_ = 0;
     console_.clear();
-    page_consoleText("");
+    consoleChanged();
     changed();
 }
 
@@ -135,11 +137,7 @@ void WebPlatform::setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uin
 void WebPlatform::clearTextConsole() {
     console_.clear();
     pictureRow_ = 0;
-    if (graphics_) {
-        page_consoleText("");
-    } else {
-        consoleChanged();
-    }
+    consoleChanged();
 }
 
 void WebPlatform::printLine(std::string_view bytes, ConsoleStream stream) {
@@ -219,17 +217,8 @@ std::string WebPlatform::readTypedKey() {
 
 // Clock.
 
-double WebPlatform::secondsSinceMidnight() {
-    // The browser's clock, in the player's time zone.
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const auto fraction = now - std::chrono::system_clock::from_time_t(seconds);
-    const auto hundredths = std::clamp<long long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(fraction).count() / 10, 0, 99);
-    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + static_cast<double>(hundredths) / 100.0;
-}
+// The browser's clock, in the player's time zone.
+double WebPlatform::secondsSinceMidnight() { return secondsSinceLocalMidnight(); }
 
 void WebPlatform::waitMicroseconds(int64_t microseconds) {
     idlePolls_ = 0;
@@ -337,7 +326,7 @@ void WebPlatform::deliver(const KeyCode& key, KeyMotion motion) {
 }
 
 void WebPlatform::deliverPause() {
-    const bool ctrlDown = held_.test(set1::leftCtrl) || held_.test(set1::leftCtrl + 128);
+    const bool ctrlDown = held_.test(slotOf({false, set1::leftCtrl})) || held_.test(slotOf({true, set1::leftCtrl}));
     for (uint8_t byte : set1::pauseKeyBytes(ctrlDown)) {
         sink_(byte);
     }

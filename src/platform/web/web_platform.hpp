@@ -22,6 +22,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/console_picture.hpp"
 #include "platform/picture.hpp"
 #include "platform/platform.hpp"
 #include "platform/text_console.hpp"
@@ -30,10 +31,6 @@
 #include "platform/web/wait_pacer.hpp"
 
 namespace volmark::web {
-
-// The text console as an image: 80x25 cells of 8x8 dots.
-constexpr int consoleImageWidth = consoleColumns * cellSize;   // 640
-constexpr int consoleImageHeight = consoleRows * cellSize;     // 200
 
 class WebPlatform : public Platform {
 public:
@@ -79,7 +76,7 @@ private:
 
     std::array<uint8_t, pictureBytes> display_{};
     std::array<uint32_t, paletteEntries> colours_{};  // 0x00RRGGBB
-    std::array<uint8_t, consoleImageWidth * consoleImageHeight> consoleImage_{};
+    std::array<uint8_t, consolePicturePixels> consoleImage_{};
     TextConsole console_;
     int pictureRow_ = 0;  // text cursor row while in graphics mode
     bool graphics_ = false;
