@@ -1,6 +1,5 @@
 #include "program/replay/data_snapshot.hpp"
 
-#include <algorithm>
 #include <system_error>
 
 #include "platform/directory_search.hpp"
@@ -38,22 +37,20 @@ std::vector<std::string> namesMatching(const std::string& pattern) {
 void describeDataDirectory(const std::string& dataDirectory, Header& header) {
     header.optionsFile = readWhole(dataDirectory + "options.cfg");
     header.delayFile = readWhole(dataDirectory + "delay.cfg");
-    header.tileFiles = namesMatching(dataDirectory + "*.put");
+    header.tileFiles.clear();
     header.dataFiles.clear();
-    for (const char* pattern : {"*.gfx", "*.put", "*.pal"}) {
-        for (const std::string& name : namesMatching(dataDirectory + pattern)) {
+    for (std::string_view ending : pictureFileEndings) {
+        for (const std::string& name : namesMatching(dataDirectory + "*" + std::string(ending))) {
             if (!isBareFileName(name)) continue;
             std::optional<std::string> contents = readWhole(dataDirectory + name);
             if (!contents) continue;
             header.dataFiles.push_back({name, contents->size(), fnv1a(*contents)});
+            // The tiles in search order; one that cannot be read is left out
+            // too: playback cannot copy it, and the tile order check then
+            // shows the difference.
+            if (ending == tileFileEnding) header.tileFiles.push_back(name);
         }
     }
-    // A tile file that cannot be read is left out of the list too: playback
-    // cannot copy it, and the tile order check then shows the difference.
-    std::erase_if(header.tileFiles, [&](const std::string& tile) {
-        return std::none_of(header.dataFiles.begin(), header.dataFiles.end(),
-                            [&](const DataFileDigest& file) { return file.name == tile; });
-    });
 }
 
 std::optional<PrivateDataCopy> PrivateDataCopy::make(const Header& header, const std::string& dataDirectory,

@@ -1,5 +1,6 @@
 #include "program/replay/replay_format.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <set>
@@ -115,11 +116,9 @@ std::string record(RecordType type, const std::string& payload) {
     return bytes;
 }
 
-bool endsWithCaseBlind(std::string_view name, std::string_view ending) { return endsWithIgnoringCase(name, ending); }
-
 bool isPictureFileName(std::string_view name) {
-    return isBareFileName(name) &&
-           (endsWithCaseBlind(name, ".gfx") || endsWithCaseBlind(name, ".put") || endsWithCaseBlind(name, ".pal"));
+    return isBareFileName(name) && std::any_of(std::begin(pictureFileEndings), std::end(pictureFileEndings),
+                                               [&](std::string_view ending) { return endsWithIgnoringCase(name, ending); });
 }
 
 // The header's names must each name one file of the data directory and
@@ -130,7 +129,7 @@ bool namesAreSafe(const Header& header) {
         if (!isPictureFileName(file.name) || !names.insert(file.name).second) return false;
     }
     for (const std::string& tile : header.tileFiles) {
-        if (!endsWithCaseBlind(tile, ".put") || names.count(tile) == 0) return false;
+        if (!endsWithIgnoringCase(tile, tileFileEnding) || names.count(tile) == 0) return false;
     }
     return true;
 }

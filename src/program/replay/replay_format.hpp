@@ -27,6 +27,11 @@ constexpr uint32_t formatVersion = 1;
 // show at once when a file went through a text-mode transfer.
 constexpr std::string_view signature{"VMREPLAY\r\n\x1a\n", 12};
 
+// The endings of the data directory's picture files (images, tiles,
+// palettes), which a replay's header lists with their digests.
+constexpr std::string_view pictureFileEndings[] = {".gfx", ".put", ".pal"};
+constexpr std::string_view tileFileEnding = ".put";
+
 // A payload longer than this is no payload of ours: it marks a damaged length.
 constexpr uint64_t longestPayload = 64u << 20;
 
