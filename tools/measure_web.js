@@ -28,14 +28,12 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const puppeteer = require('puppeteer-core');
 const { decodePng, shows } = require('../tests/web/picture.js');
+const { commandOptions, sleep, launchBrowser, awaitGame, pagePng, tap } = require('../tests/web/site_page.js');
 
-const options = {};
-for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].slice(2)] = process.argv[i + 1];
+const options = commandOptions();
 const NORMAL = path.join(options.palettes, 'normal.pal');
 const HZ = 100;  // clock ticks per second in /proc/PID/stat
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 // Processor seconds of each thread of a process, by thread name (threads
 // of one name summed: Chromium runs several raster workers, say).
@@ -109,8 +107,8 @@ async function cpuOver(browser, ms, threadDetail = false) {
 }
 
 async function picture(page) {
-  const bytes = await page.evaluate(async () => Array.from(await window.volmark.screenshot()));
-  return { bytes: Buffer.from(bytes), picture: decodePng(Buffer.from(bytes)) };
+  const bytes = await pagePng(page);
+  return { bytes, picture: decodePng(bytes) };
 }
 
 // The first banner's pictures over 1.5 s, each once: the turn marker goes
@@ -139,12 +137,6 @@ async function waitFor(page, screens, seconds) {
   throw new Error(`waited ${seconds} s in vain for ${screens.map(([texts]) => texts.join(', ')).join(' or ')} (the last picture: ${kept})`);
 }
 
-async function tap(page, key) {
-  await page.keyboard.down(key);
-  await sleep(100);
-  await page.keyboard.up(key);
-}
-
 // A new page of the game; with `scale`, in that picture mode (as the page
 // remembers the player's choice).
 async function open(browser, cache, scale) {
@@ -155,8 +147,7 @@ async function open(browser, cache, scale) {
     if (mode) localStorage.setItem('volmark-scale', mode);
   }, Math.round(Number(options.clock) * 1000), scale || null);
   await page.goto(options.url, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.volmark && window.volmark.firstPictureMs != null, { timeout: 10000 });
-  await page.focus('#screen');
+  await awaitGame(page);
   return page;
 }
 
@@ -196,11 +187,7 @@ async function steepShot(page, watch) {
 }
 
 async function main() {
-  const browser = await puppeteer.launch({
-    executablePath: options.browser, headless: true,
-    userDataDir: fs.mkdtempSync(path.join(options.work, 'profile-')),
-    args: ['--no-sandbox', '--no-first-run', '--disable-gpu'],
-  });
+  const browser = await launchBrowser(options.browser, options.work);
   try {
     const firsts = [];
     for (let i = 0; i < (options.only === 'shot' ? 0 : 5); ++i) {

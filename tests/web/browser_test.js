@@ -15,14 +15,12 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const puppeteer = require('puppeteer-core');
 const { decodePng, difference, shows } = require('./picture.js');
+const { commandOptions, sleep, launchBrowser, awaitGame, pagePng, hold, tap } = require('./site_page.js');
 
-const options = {};
-for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].slice(2)] = process.argv[i + 1];
+const options = commandOptions();
 const NORMAL = path.join(options.palettes, 'normal.pal');
 const HEADER = ['big:19:6:100:5:5:Volmark', 'plain:19:50:247:v1.0 alpha by pale_Quorn'];
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const problems = [];  // what the developer console said that is an error
 
 function menuTexts(item) {
@@ -35,8 +33,7 @@ class Session {
   constructor(page) { this.page = page; this.shots = 0; }
 
   async picture() {
-    const bytes = await this.page.evaluate(async () => Array.from(await window.volmark.screenshot()));
-    this.last = Buffer.from(bytes);
+    this.last = await pagePng(this.page);
     return decodePng(this.last);
   }
 
@@ -63,23 +60,14 @@ class Session {
 
   async expectMenu(item) { await this.expect(`menu-item-${item}`, 5, [0, 0, 319, 199], menuTexts(item)); }
 
-  async tap(key) {
-    await this.page.keyboard.down(key);
-    await sleep(100);
-    await this.page.keyboard.up(key);
-  }
+  tap(key) { return tap(this.page, key); }
 
-  async hold(key, ms) {
-    await this.page.keyboard.down(key);
-    await sleep(ms);
-    await this.page.keyboard.up(key);
-  }
+  hold(key, ms) { return hold(this.page, key, ms); }
 }
 
 async function start(page) {
   await page.goto(options.url, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.volmark && window.volmark.firstPictureMs != null, { timeout: 10000 });
-  await page.focus('#screen');
+  await awaitGame(page);
   return page.evaluate(() => window.volmark.firstPictureMs);
 }
 
@@ -250,11 +238,7 @@ async function creditsOnThePage(game) {
 }
 
 async function main() {
-  const browser = await puppeteer.launch({
-    executablePath: options.browser, headless: true,
-    userDataDir: fs.mkdtempSync(path.join(options.work, 'profile-')),  // a first visit: nothing kept
-    args: ['--no-sandbox', '--no-first-run', '--disable-gpu'],
-  });
+  const browser = await launchBrowser(options.browser, options.work);
   try {
     const page = await browser.newPage();
     await page.setViewport({ width: 1280, height: 900 });
