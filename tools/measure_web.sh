@@ -98,9 +98,8 @@ to_first_banner() {
   wait_for_screen 10 banner "$NORMAL" 0 190 319 199 "plain:10:190:247:Player 1's turn, press SPACE" || fail "no banner"
 }
 to_first_banner
-tap F12
-wait_for_text "$GAME_OUT" "Screenshot saved to " 5 || fail "F12 saved no screenshot"
-desktop_banner=$(sed -n 's/^Screenshot saved to \(.*\.png\)$/\1/p' "$GAME_OUT" | tail -n1)
+f12_screenshot
+desktop_banner=$SCREENSHOT
 mkdir -p "$BUILD/web-measure"
 cp "$desktop_banner" "$BUILD/web-measure/desktop-banner.png"
 rm -f "$BUILD"/web-measure/browser-banner-*.png

@@ -32,11 +32,8 @@ start_game "$GAME_DIR"
 wait_for_window
 wait_for_screen 5 menu "$GAME_DIR/data/normal.pal" 0 80 319 92 "plain:10:85:247:New game" ||
   fail "the desktop program's main menu did not show: $VERDICT"
-tap F12
-wait_for_text "$GAME_OUT" "Screenshot saved to " 5 || fail "F12 saved no screenshot"
-NATIVE=$(sed -n 's/^Screenshot saved to \(.*\.png\)$/\1/p' "$GAME_OUT" | head -n1)
-[[ -f "$NATIVE" ]] || fail "the screenshot $NATIVE is not there"
-cp "$NATIVE" "$WORK_DIR/desktop-menu.png"
+f12_screenshot
+cp "$SCREENSHOT" "$WORK_DIR/desktop-menu.png"
 
 serve_site "$SITE"
 NODE_PATH="$MODULES/node_modules" node "$HERE/browser_test.js" --url "$URL" --browser "$CHROMIUM" \

@@ -138,6 +138,15 @@ private_stage() {
   printf ' %s \r\n' "$2" >"$GAME_DIR/data/delay.cfg"
 }
 
+# f12_screenshot: F12 in the game and the PNG it says it saved, which must be
+# there; sets SCREENSHOT to its path.
+f12_screenshot() {
+  tap F12
+  wait_for_text "$GAME_OUT" "Screenshot saved to " 5 || fail "F12 saved no screenshot"
+  SCREENSHOT=$(sed -n 's/^Screenshot saved to \(.*\.png\)$/\1/p' "$GAME_OUT" | tail -n1)
+  [[ -f "$SCREENSHOT" ]] || fail "the screenshot $SCREENSHOT is not there"
+}
+
 # hold KEY SECONDS: a press held that long.
 hold() {
   xdotool keydown "$1" && sleep "$2" && xdotool keyup "$1"
