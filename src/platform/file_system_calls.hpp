@@ -4,8 +4,8 @@
 // family of systems implements these in a folder of its own (posix/ serves
 // Linux, the other Unix systems and the browser's file system); the checks
 // and the failure record around them in file_services.cpp are the same for
-// all. Only the file services and the system calls in posix/ include this
-// header.
+// all. The file services, the system calls in posix/ and the browser's
+// settings store (web/, which hooks into the replace) include this header.
 
 #include <filesystem>
 #include <string>
@@ -27,13 +27,13 @@ FileError createNew(const std::string& name, std::string_view contents, std::str
 FileError replaceDurably(const std::filesystem::path& target, std::filesystem::perms permissions,
                          std::string_view contents, std::string& reason);
 
-#ifdef __EMSCRIPTEN__
-// In a browser page the file system lasts only as long as the page, so a
-// settings file that replaceDurably() has put in place is also kept in the
-// browser's storage before the replace returns (platform/web/). Fails with
-// diskFull when the browser does not keep it.
-FileError keepInBrowser(const std::filesystem::path& target, std::string_view contents, std::string& reason);
-#endif
+// What replaceDurably() does last, once the new file stands under its name;
+// nothing until one is set. Its failure is the replace's. A browser page,
+// whose file system lasts only as long as the page, keeps its settings files
+// in the browser's storage this way (platform/web/browser_storage).
+using AfterReplace = FileError (*)(const std::filesystem::path& target, std::string_view contents,
+                                   std::string& reason);
+void setAfterReplace(AfterReplace step);
 
 // Deletes one file (never a directory) by name.
 FileError remove(const std::string& name, std::string& reason);

@@ -79,6 +79,8 @@ void syncDirectory(const fs::path& directory) {
     }
 }
 
+system_files::AfterReplace afterReplace = nullptr;
+
 }  // namespace
 
 namespace system_files {
@@ -123,12 +125,10 @@ FileError replaceDurably(const fs::path& target, fs::perms permissions, std::str
         return error;
     }
     syncDirectory(directory);
-#ifdef __EMSCRIPTEN__
-    return keepInBrowser(target, contents, reason);
-#else
-    return FileError::none;
-#endif
+    return afterReplace != nullptr ? afterReplace(target, contents, reason) : FileError::none;
 }
+
+void setAfterReplace(AfterReplace step) { afterReplace = step; }
 
 FileError remove(const std::string& name, std::string& reason) {
     if (::unlink(name.c_str()) == 0) {

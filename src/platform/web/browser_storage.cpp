@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-#include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -52,13 +52,11 @@ bool web::keepingFailed() { return refused; }
 
 bool web::keptInBrowser(std::string_view fileName) { return fileName == "options.cfg" || fileName == "delay.cfg"; }
 
-void web::restoreKeptFiles(const std::string& dataFolder) {
-    browser_restore(dataFolder.c_str());
-    std::error_code error;
-    keptFolder = fs::weakly_canonical(fs::path(dataFolder), error);
-}
+namespace {
 
-FileError system_files::keepInBrowser(const fs::path& target, std::string_view contents, std::string& reason) {
+// After a replace: a settings file of the kept folder goes to the browser's
+// store too, before the replace returns; diskFull when the store refuses it.
+FileError keepInBrowser(const fs::path& target, std::string_view contents, std::string& reason) {
     std::error_code error;
     if (keptFolder.empty() || fs::weakly_canonical(target.parent_path(), error) != keptFolder ||
         !web::keptInBrowser(target.filename().string())) {
@@ -71,8 +69,17 @@ FileError system_files::keepInBrowser(const fs::path& target, std::string_view c
     }
     refused = true;
     reason = std::string("not kept by the browser: ") + problem;
-    free(problem);
+    std::free(problem);
     return FileError::diskFull;
+}
+
+}  // namespace
+
+void web::restoreKeptFiles(const std::string& dataFolder) {
+    browser_restore(dataFolder.c_str());
+    std::error_code error;
+    keptFolder = fs::weakly_canonical(fs::path(dataFolder), error);
+    system_files::setAfterReplace(keepInBrowser);
 }
 
 }  // namespace volmark
