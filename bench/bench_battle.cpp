@@ -15,8 +15,8 @@
 #include "battle/terrain.hpp"
 #include "display/raster.hpp"
 #include "platform/sdl/sdl_platform.hpp"
-#include "shell/random.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/random.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark {
 namespace {
@@ -83,7 +83,7 @@ Platform& sdlBackend() {
         if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
             setenv("SDL_VIDEODRIVER", "dummy", 0);
         }
-        auto* created = new SdlPlatform();
+        auto* created = new SdlPlatform(*new VideoStarted);
         created->setGraphicsMode();
         return created;
     }();

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/sdl/sdl_platform.hpp"
-#include "shell/pause.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/pause.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark {
 namespace {
@@ -26,7 +26,8 @@ SdlPlatform& backend() {
         if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
             setenv("SDL_VIDEODRIVER", "dummy", 0);
         }
-        auto created = std::make_unique<SdlPlatform>();
+        static VideoStarted video;
+        auto created = std::make_unique<SdlPlatform>(video);
         installPlatform(created.get());
         created->setGraphicsMode();
         return created;

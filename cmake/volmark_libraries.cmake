@@ -3,10 +3,12 @@
 # are picked up by folder so that a new subject file needs no edit here.
 # VOLMARK_PROGRAM_VERSION is the version the program names.
 
-# The machine below the game: the platform interface, the font, the default
-# colours and the file services, whose system calls live in posix/.
+# The machine below the game: the platform interface, the font and the file
+# services, whose system calls live in posix/, and backend/, what the
+# backends (and the replays, which stand in for one) share below them.
 file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${VOLMARK_SRC}/platform/*.cpp
+  ${VOLMARK_SRC}/platform/backend/*.cpp
   ${VOLMARK_SRC}/platform/posix/*.cpp)
 add_library(volmark_platform STATIC ${PLATFORM_SOURCES})
 target_include_directories(volmark_platform PUBLIC ${VOLMARK_SRC})
@@ -14,6 +16,7 @@ target_include_directories(volmark_platform PUBLIC ${VOLMARK_SRC})
 # The game's own code, on top of the platform.
 file(GLOB GAME_SOURCES CONFIGURE_DEPENDS
   ${VOLMARK_SRC}/shell/*.cpp
+  ${VOLMARK_SRC}/shell/shared/*.cpp
   ${VOLMARK_SRC}/display/*.cpp
   ${VOLMARK_SRC}/battle/*.cpp
   ${VOLMARK_SRC}/settings/*.cpp)

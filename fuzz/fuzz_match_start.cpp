@@ -13,7 +13,7 @@
 #include "fuzz_support.hpp"
 #include "match_input.hpp"
 #include "settings/settings_files.hpp"
-#include "shell/random.hpp"
+#include "shell/shared/random.hpp"
 
 namespace {
 

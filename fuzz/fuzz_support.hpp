@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "platform/headless/headless_platform.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark::fuzz {
 

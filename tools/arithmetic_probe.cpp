@@ -26,9 +26,9 @@
 #include "battle/power_bar.hpp"
 #include "battle/terrain.hpp"
 #include "display/raster.hpp"
-#include "platform/default_colours.hpp"
-#include "shell/random.hpp"
-#include "shell/state.hpp"
+#include "platform/backend/default_colours.hpp"
+#include "shell/shared/random.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark {
 namespace {

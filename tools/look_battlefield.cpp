@@ -34,12 +34,12 @@
 #include "display/raster.hpp"
 #include "platform/ascii.hpp"
 #include "platform/headless/headless_platform.hpp"
-#include "platform/display_colours.hpp"
+#include "platform/backend/display_colours.hpp"
 #include "platform/sdl/scaling.hpp"
 #include "platform/png/png_writer.hpp"
 #include "settings/settings_files.hpp"
-#include "shell/random.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/random.hpp"
+#include "shell/shared/state.hpp"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "display/sprite_image.hpp"
-#include "platform/display_colours.hpp"
+#include "platform/backend/display_colours.hpp"
 #include "platform/png/png_writer.hpp"
 
 namespace fs = std::filesystem;

@@ -40,7 +40,7 @@
 #include "program/replay/replay_session.hpp"
 #include "platform/set1.hpp"
 #include "shell/startup.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/state.hpp"
 
 namespace {
 

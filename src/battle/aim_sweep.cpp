@@ -6,8 +6,8 @@
 #include "battle/repaint.hpp"
 #include "display/keyboard.hpp"
 #include "display/raster.hpp"
-#include "shell/pause.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/pause.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark {
 

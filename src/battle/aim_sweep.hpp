@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "shell/state.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark {
 

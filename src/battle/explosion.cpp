@@ -7,8 +7,8 @@
 #include "battle/terrain.hpp"
 #include "display/keyboard.hpp"
 #include "display/raster.hpp"
-#include "shell/pause.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/pause.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark {
 

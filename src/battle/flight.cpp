@@ -9,9 +9,9 @@
 #include "battle/terrain.hpp"
 #include "display/keyboard.hpp"
 #include "display/raster.hpp"
-#include "shell/fatal.hpp"
-#include "shell/pause.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/fatal.hpp"
+#include "shell/shared/pause.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark {
 

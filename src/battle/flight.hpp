@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/state.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark {
 

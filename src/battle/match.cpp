@@ -8,8 +8,8 @@
 #include "battle/turn_loop.hpp"
 #include "display/raster.hpp"
 #include "settings/settings_files.hpp"
-#include "shell/random.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/random.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark {
 

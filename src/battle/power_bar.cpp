@@ -5,8 +5,8 @@
 #include "battle/status_strip.hpp"
 #include "display/keyboard.hpp"
 #include "display/raster.hpp"
-#include "shell/pause.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/pause.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark {
 

@@ -6,7 +6,7 @@
 #include "battle/sprite_banks.hpp"
 #include "battle/terrain.hpp"
 #include "display/raster.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/state.hpp"
 
 // The row kernels below run over whole rows with no branch per pixel, so the
 // compiler turns them into vector code. On x86-64 with GNU ifunc support they

@@ -6,8 +6,8 @@
 #include "display/raster.hpp"
 #include "display/text.hpp"
 #include "display/title_header.hpp"
-#include "shell/pause.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/pause.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark {
 

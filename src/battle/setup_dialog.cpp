@@ -8,8 +8,8 @@
 #include "display/raster.hpp"
 #include "display/text.hpp"
 #include "platform/platform.hpp"
-#include "shell/pause.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/pause.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "settings/settings_files.hpp"
-#include "shell/fatal.hpp"
-#include "shell/file_failure.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/fatal.hpp"
+#include "shell/shared/file_failure.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark {
 

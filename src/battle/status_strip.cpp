@@ -2,7 +2,7 @@
 
 #include "display/page.hpp"
 #include "display/raster.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark {
 

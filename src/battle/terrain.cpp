@@ -6,9 +6,9 @@
 
 #include "battle/repaint.hpp"
 #include "display/raster.hpp"
-#include "shell/fatal.hpp"
-#include "shell/random.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/fatal.hpp"
+#include "shell/shared/random.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark {
 

@@ -9,9 +9,9 @@
 #include "display/keyboard.hpp"
 #include "display/raster.hpp"
 #include "display/text.hpp"
-#include "shell/fatal.hpp"
-#include "shell/pause.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/fatal.hpp"
+#include "shell/shared/pause.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "platform/platform.hpp"
-#include "shell/file_failure.hpp"
+#include "shell/shared/file_failure.hpp"
 
 namespace volmark {
 

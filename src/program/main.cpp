@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
         if (!playback) return 1;
     }
     std::unique_ptr<volmark::SdlPlatform> backend;
-    if (!started([&] { backend = std::make_unique<volmark::SdlPlatform>(displayFor(line)); })) return 1;
+    if (!started([&] { backend = std::make_unique<volmark::SdlPlatform>(*video, displayFor(line)); })) return 1;
 
     volmark::Platform* game = backend.get();
     std::string gameData = dataFolder;

@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "shell/fatal.hpp"
-#include "shell/file_failure.hpp"
+#include "shell/shared/fatal.hpp"
+#include "shell/shared/file_failure.hpp"
 
 namespace volmark {
 

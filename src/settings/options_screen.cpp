@@ -13,7 +13,7 @@
 #include "settings/settings_files.hpp"
 #include "settings/settings_text.hpp"
 #include "settings/tile_browser.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark {
 

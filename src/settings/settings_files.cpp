@@ -5,8 +5,8 @@
 
 #include "settings/item_reader.hpp"
 #include "settings/settings_text.hpp"
-#include "shell/file_failure.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/file_failure.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark {
 

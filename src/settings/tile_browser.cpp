@@ -6,7 +6,7 @@
 #include "platform/file_services.hpp"
 #include "settings/item_reader.hpp"
 #include "settings/settings_text.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark {
 

@@ -7,7 +7,7 @@
 #include "display/keyboard.hpp"
 #include "display/raster.hpp"
 #include "platform/platform.hpp"
-#include "shell/fatal.hpp"
+#include "shell/shared/fatal.hpp"
 
 namespace volmark {
 

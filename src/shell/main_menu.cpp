@@ -11,7 +11,7 @@
 #include "display/title_header.hpp"
 #include "settings/options_screen.hpp"
 #include "shell/credits.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark {
 

@@ -5,10 +5,10 @@
 #include "display/raster.hpp"
 #include "platform/platform.hpp"
 #include "settings/settings_files.hpp"
-#include "shell/fatal.hpp"
+#include "shell/shared/fatal.hpp"
 #include "shell/main_menu.hpp"
-#include "shell/random.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/random.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark {
 

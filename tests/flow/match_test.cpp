@@ -13,7 +13,7 @@
 #include "assets/shipped_data.hpp"
 #include "battle/battle_support.hpp"
 #include "display/keyboard.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/state.hpp"
 #include "support/screen_text.hpp"
 
 namespace volmark {

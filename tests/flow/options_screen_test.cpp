@@ -15,7 +15,7 @@
 #include "platform/directory_search.hpp"
 #include "settings/settings_files.hpp"
 #include "settings/settings_test_support.hpp"
-#include "shell/fatal.hpp"
+#include "shell/shared/fatal.hpp"
 #include "support/screen_text.hpp"
 
 namespace volmark {

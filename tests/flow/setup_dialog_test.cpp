@@ -9,7 +9,7 @@
 #include "display/raster.hpp"
 #include "display/text.hpp"
 #include "display/title_header.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/state.hpp"
 #include "support/game_fixture.hpp"
 #include "support/screen_text.hpp"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "display/keyboard.hpp"
-#include "platform/sdl/sdl_platform.hpp"
+#include "sdl_backend.hpp"
 #include "pushed_events.hpp"
 
 namespace volmark {
@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         sent.clear();
-        backend = std::make_unique<SdlPlatform>(DisplayOptions{false, ScaleMode::sharp});
+        backend = std::make_unique<SdlBackend>(DisplayOptions{false, ScaleMode::sharp});
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0) << SDL_GetError();
         installPlatform(backend.get());
         installKeyboard();

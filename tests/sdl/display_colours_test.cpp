@@ -1,4 +1,4 @@
-#include "platform/display_colours.hpp"
+#include "platform/backend/display_colours.hpp"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/sdl/sdl_platform.hpp"
+#include "sdl_backend.hpp"
 
 namespace volmark {
 namespace {
@@ -87,7 +87,7 @@ class IntegerWindowTest : public testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
-        backend = std::make_unique<SdlPlatform>(DisplayOptions{false, ScaleMode::integer});
+        backend = std::make_unique<SdlBackend>(DisplayOptions{false, ScaleMode::integer});
         backend->setGraphicsMode();
         backend->setPaletteEntry(1, 63, 63, 63);
         std::array<uint8_t, pictureBytes> white;
@@ -167,7 +167,7 @@ TEST_F(IntegerWindowTest, LeavingFullScreenOpensTheSameWindowAgain) {
 
 TEST(WindowSize, AWindowInTheOtherModesOpensAtTheDefault) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
-    SdlPlatform backend(DisplayOptions{false, ScaleMode::even});
+    SdlBackend backend(DisplayOptions{false, ScaleMode::even});
     SDL_Point size{};
     SDL_GetWindowSize(backend.presenter().window(), &size.x, &size.y);
     EXPECT_EQ(size.x, 960);

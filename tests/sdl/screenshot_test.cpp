@@ -17,8 +17,8 @@
 
 #include "display/keyboard.hpp"
 #include "platform/font.hpp"
-#include "platform/display_colours.hpp"
-#include "platform/sdl/sdl_platform.hpp"
+#include "platform/backend/display_colours.hpp"
+#include "sdl_backend.hpp"
 #include "pushed_events.hpp"
 
 namespace volmark {
@@ -137,7 +137,7 @@ protected:
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         before = fs::current_path();
         fs::current_path(folder);
-        backend = std::make_unique<SdlPlatform>(DisplayOptions{false, ScaleMode::sharp});
+        backend = std::make_unique<SdlBackend>(DisplayOptions{false, ScaleMode::sharp});
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0) << SDL_GetError();
         installPlatform(backend.get());
     }

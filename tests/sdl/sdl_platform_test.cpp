@@ -2,7 +2,7 @@
 // renderer, textures and event queue. Events are pushed into SDL's queue as
 // the X server would deliver them.
 
-#include "platform/sdl/sdl_platform.hpp"
+#include "sdl_backend.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 #include "display/keyboard.hpp"
 #include "platform/font.hpp"
-#include "platform/display_colours.hpp"
+#include "platform/backend/display_colours.hpp"
 #include "platform/sdl/lock_keys.hpp"
 
 namespace volmark {
@@ -82,7 +82,7 @@ protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         received.clear();
-        backend = std::make_unique<SdlPlatform>();
+        backend = std::make_unique<SdlBackend>();
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0) << SDL_GetError();
     }
     void TearDown() override { backend.reset(); }
@@ -155,7 +155,7 @@ TEST_F(SdlPlatformTest, PrintLineWritesTheConsoleAndMirrorsItAsUtf8) {
     // Sharp: each console dot is a block of screen pixels in its own colour
     // (the even mode softens the edges of 1.6-pixel-wide dots).
     backend.reset();
-    backend = std::make_unique<SdlPlatform>(DisplayOptions{true, ScaleMode::sharp});
+    backend = std::make_unique<SdlBackend>(DisplayOptions{true, ScaleMode::sharp});
     testing::internal::CaptureStdout();
     backend->printLine("Credits: \xDB\xDC\xDF", ConsoleStream::out);
     std::string out = testing::internal::GetCapturedStdout();
@@ -337,7 +337,7 @@ TEST_F(SdlPlatformTest, LettersTypeAsIfTheGamesCapsLockPressesHadNotHappened) {
     };
     for (const Case& c : cases) {
         backend.reset();
-        backend = std::make_unique<SdlPlatform>();
+        backend = std::make_unique<SdlBackend>();
         backend->captureKeys(&recordByte);
         for (int i = 0; i < c.presses; ++i) {
             pressKey(SDL_SCANCODE_CAPSLOCK);
@@ -603,7 +603,7 @@ TEST(WindowTitle, IsTheOneTheOptionsGive) {
     for (const char* title : {"Volmark", "Volmark - replay of session.vmr"}) {
         DisplayOptions options;
         options.title = title;
-        SdlPlatform backend(options);
+        SdlBackend backend(options);
         EXPECT_STREQ(SDL_GetWindowTitle(backend.presenter().window()), title);
     }
 }
@@ -613,7 +613,7 @@ TEST(ScaleModeOption, ReachesThePresenterAndDecidesWhereThePictureGoes) {
     // The dummy display is 1024x768: sharp fills the 4:3 rectangle, integer
     // shows 2x2 pixels (640x400) in the middle with black around.
     for (ScaleMode mode : {ScaleMode::sharp, ScaleMode::integer, ScaleMode::even}) {
-        SdlPlatform backend(DisplayOptions{true, mode});
+        SdlBackend backend(DisplayOptions{true, mode});
         EXPECT_EQ(backend.presenter().scaleMode(), mode);
         backend.setGraphicsMode();
         backend.setPaletteEntry(1, 63, 63, 63);

@@ -14,8 +14,8 @@
 #include "display/sprite_image.hpp"
 #include "display/text.hpp"
 #include "display/title_header.hpp"
-#include "shell/pause.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/pause.hpp"
+#include "shell/shared/state.hpp"
 #include "support/screen_text.hpp"
 
 namespace volmark::soak {

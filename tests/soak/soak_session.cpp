@@ -13,7 +13,7 @@
 #include "program/replay/recording_platform.hpp"
 #include "settings/settings_files.hpp"
 #include "shell/startup.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark::soak {
 

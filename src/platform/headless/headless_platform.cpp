@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/fnv1a.hpp"
+#include "platform/backend/fnv1a.hpp"
 #include "platform/set1.hpp"
 
 namespace volmark {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/default_colours.hpp"
+#include "platform/backend/default_colours.hpp"
 #include "platform/platform.hpp"
 
 namespace volmark {

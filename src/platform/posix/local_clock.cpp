@@ -1,4 +1,4 @@
-#include "platform/local_clock.hpp"
+#include "platform/backend/local_clock.hpp"
 
 #include <algorithm>
 #include <chrono>

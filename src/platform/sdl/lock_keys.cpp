@@ -1,6 +1,6 @@
 #include "platform/sdl/lock_keys.hpp"
 
-#include "platform/pc_charset.hpp"
+#include "platform/backend/pc_charset.hpp"
 
 namespace volmark {
 

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/console_picture.hpp"
-#include "platform/display_colours.hpp"
+#include "platform/backend/console_picture.hpp"
+#include "platform/backend/display_colours.hpp"
 #include "platform/sdl/x11_server.hpp"
 
 namespace volmark {

@@ -12,7 +12,7 @@
 #include "platform/picture.hpp"
 #include "platform/sdl/display_options.hpp"
 #include "platform/sdl/scaling.hpp"
-#include "platform/text_console.hpp"
+#include "platform/backend/text_console.hpp"
 
 namespace volmark {
 

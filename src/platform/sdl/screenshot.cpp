@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/console_picture.hpp"
+#include "platform/backend/console_picture.hpp"
 #include "platform/file_services.hpp"
-#include "platform/display_colours.hpp"
+#include "platform/backend/display_colours.hpp"
 
 namespace volmark {
 

@@ -12,7 +12,7 @@
 
 #include "platform/picture.hpp"
 #include "platform/png/png_writer.hpp"
-#include "platform/text_console.hpp"
+#include "platform/backend/text_console.hpp"
 
 namespace volmark {
 

@@ -11,10 +11,10 @@
 #include <sys/prctl.h>
 #endif
 
-#include "platform/display_colours.hpp"
-#include "platform/local_clock.hpp"
+#include "platform/backend/display_colours.hpp"
+#include "platform/backend/local_clock.hpp"
 #include "platform/sdl/key_map.hpp"
-#include "platform/pc_charset.hpp"
+#include "platform/backend/pc_charset.hpp"
 #include "platform/sdl/screenshot.hpp"
 #include "platform/sdl/video_start.hpp"
 #include "platform/sdl/x11_server.hpp"
@@ -66,26 +66,19 @@ bool isInputEvent(uint32_t type) {
 
 }  // namespace
 
-SdlPlatform::SdlPlatform(const DisplayOptions& options) {
+SdlPlatform::SdlPlatform(const VideoStarted& /*video*/, const DisplayOptions& options) {
 #ifdef __linux__
     // Sleeps end within a few microseconds of their time instead of the
     // default 50 us slack, so a wait needs to spin only briefly at its end.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 #endif
-    // No window framebuffer through a hidden renderer, no smoothing of the
-    // scaled picture, and presentation never waits for the display.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-    startVideo();
     // Without game controller support the game still plays from the
     // keyboard; controllers already plugged in arrive as added devices.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     try {
         presenter_ = std::make_unique<ScreenPresenter>(options);
     } catch (...) {
-        SDL_Quit();
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         throw;
     }
     // SDL starts with text input on; it goes on only while the key table is
@@ -105,7 +98,7 @@ SdlPlatform::~SdlPlatform() {
     }
     controllers_.closeAll();
     presenter_.reset();
-    SDL_Quit();
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 // Display.

@@ -54,17 +54,18 @@
 #include "platform/sdl/display_options.hpp"
 #include "platform/sdl/lock_keys.hpp"
 #include "platform/sdl/screen_presenter.hpp"
-#include "platform/text_console.hpp"
+#include "platform/sdl/video_start.hpp"
+#include "platform/backend/text_console.hpp"
 
 namespace volmark {
 
 class SdlPlatform : public Platform {
 public:
-    // Starts SDL's video and opens the window on the text console, full
-    // screen or not and scaled as the options say; throws std::runtime_error
-    // with SDL's reason when that fails, with noDisplayMessage when there is
-    // no display to open it on.
-    explicit SdlPlatform(const DisplayOptions& options = {});
+    // Opens the window on the text console, full screen or not and scaled as
+    // the options say, on the video that was started before (and that
+    // outlives the backend); throws std::runtime_error with SDL's reason
+    // when that fails.
+    explicit SdlPlatform(const VideoStarted& video, const DisplayOptions& options = {});
     ~SdlPlatform() override;
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;

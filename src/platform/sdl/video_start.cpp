@@ -61,8 +61,16 @@ void startVideo() {
     throw std::runtime_error(noDisplayMessage);
 }
 
-// Gives back this hold on the video subsystem; after the backend's SDL_Quit
-// there is none left and this does nothing.
-VideoStarted::~VideoStarted() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+VideoStarted::VideoStarted() {
+    // No window framebuffer through a hidden renderer, no smoothing of the
+    // scaled picture, and presentation never waits for the display.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    startVideo();
+}
+
+VideoStarted::~VideoStarted() { SDL_Quit(); }
 
 }  // namespace volmark

@@ -30,12 +30,14 @@ std::vector<std::string> videoDriversToTry(
 // for a named driver, noDisplayMessage when none starts.
 void startVideo();
 
-// SDL's video started by startVideo for as long as this lives, so that the
-// program knows there is a display before it does anything else (makes a
-// file, copies a replay's data); the backend started afterwards shares it.
+// SDL's video, started once by startVideo with the backend's hints for as
+// long as this lives, so that the program knows there is a display before it
+// does anything else (makes a file, copies a replay's data). The backend is
+// handed it (SdlPlatform's constructor) and starts no video of its own; the
+// end of this shuts SDL down, after the backend has gone.
 class VideoStarted {
 public:
-    VideoStarted() { startVideo(); }
+    VideoStarted();
     ~VideoStarted();
     VideoStarted(const VideoStarted&) = delete;
     VideoStarted& operator=(const VideoStarted&) = delete;

@@ -1,6 +1,6 @@
 #include "platform/web/typed_keys.hpp"
 
-#include "platform/pc_charset.hpp"
+#include "platform/backend/pc_charset.hpp"
 #include "platform/set1.hpp"
 
 namespace volmark::web {

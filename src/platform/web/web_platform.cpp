@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/console_picture.hpp"
-#include "platform/default_colours.hpp"
-#include "platform/display_colours.hpp"
-#include "platform/local_clock.hpp"
-#include "platform/pc_charset.hpp"
+#include "platform/backend/console_picture.hpp"
+#include "platform/backend/default_colours.hpp"
+#include "platform/backend/display_colours.hpp"
+#include "platform/backend/local_clock.hpp"
+#include "platform/backend/pc_charset.hpp"
 #include "platform/set1.hpp"
 
 namespace volmark::web {

@@ -22,10 +22,10 @@
 #include <deque>
 #include <string>
 
-#include "platform/console_picture.hpp"
+#include "platform/backend/console_picture.hpp"
 #include "platform/picture.hpp"
 #include "platform/platform.hpp"
-#include "platform/text_console.hpp"
+#include "platform/backend/text_console.hpp"
 #include "platform/web/key_codes.hpp"
 #include "platform/web/typed_keys.hpp"
 #include "platform/web/wait_pacer.hpp"

@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/default_colours.hpp"
+#include "platform/backend/default_colours.hpp"
 #include "platform/platform.hpp"
 #include "program/replay/recording_platform.hpp"
 #include "program/replay/replay_format.hpp"

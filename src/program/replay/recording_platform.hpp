@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/default_colours.hpp"
+#include "platform/backend/default_colours.hpp"
 #include "platform/platform.hpp"
 #include "program/replay/replay_format.hpp"
 

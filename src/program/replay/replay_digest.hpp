@@ -1,13 +1,13 @@
 #pragma once
-// The two sums a replay uses: FNV-1a 64 (platform/fnv1a.hpp) to recognise
+// The two sums a replay uses: FNV-1a 64 (platform/backend/fnv1a.hpp) to recognise
 // the same bytes again (frames, console lines, data files) and CRC-32 to
 // catch a damaged record.
 
 #include <cstdint>
 #include <string_view>
 
-#include "platform/default_colours.hpp"
-#include "platform/fnv1a.hpp"
+#include "platform/backend/default_colours.hpp"
+#include "platform/backend/fnv1a.hpp"
 #include "platform/picture.hpp"
 
 namespace volmark::replay {

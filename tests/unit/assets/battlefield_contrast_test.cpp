@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "settings/settings_files.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/state.hpp"
 #include "shipped_data.hpp"
 #include "support/game_fixture.hpp"
 

@@ -6,7 +6,7 @@
 
 #include "battle/turn_field.hpp"
 #include "display/keyboard.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark {
 namespace {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "shell/random.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/random.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark::testing {
 

@@ -2,7 +2,7 @@
 
 #include "battle/battle_support.hpp"
 #include "battle/match.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark {
 namespace {

@@ -10,7 +10,7 @@
 #include "battle/terrain.hpp"
 #include "display/raster.hpp"
 #include "settings/settings_files.hpp"
-#include "shell/random.hpp"
+#include "shell/shared/random.hpp"
 #include "support/game_fixture.hpp"
 
 namespace volmark {

@@ -7,8 +7,8 @@
 
 #include "battle/battle_support.hpp"
 #include "display/raster.hpp"
-#include "shell/fatal.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/fatal.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark {
 namespace {

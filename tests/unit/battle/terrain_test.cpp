@@ -6,8 +6,8 @@
 
 #include "battle/battle_support.hpp"
 #include "display/raster.hpp"
-#include "shell/random.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/random.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark {
 namespace {

@@ -5,8 +5,8 @@
 #include "battle/turn_field.hpp"
 #include "display/keyboard.hpp"
 #include "display/raster.hpp"
-#include "shell/fatal.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/fatal.hpp"
+#include "shell/shared/state.hpp"
 #include "support/screen_text.hpp"
 
 namespace volmark {

@@ -5,7 +5,7 @@
 #include "battle/terrain.hpp"
 #include "display/keyboard.hpp"
 #include "display/raster.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark::testing {
 

@@ -5,7 +5,7 @@
 #include "battle/turn_field.hpp"
 #include "display/keyboard.hpp"
 #include "display/raster.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/state.hpp"
 #include "support/screen_text.hpp"
 
 namespace volmark {

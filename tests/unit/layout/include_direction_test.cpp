@@ -73,50 +73,50 @@ std::vector<SourceFile> readSources() {
 
 bool under(const std::string& path, const std::string& folder) { return path.rfind(folder, 0) == 0; }
 
-// Shell's top: the start-up and the screens it leads to, which only the
-// program around the game includes. Named here, one unit (header and source)
-// a line.
-const std::set<std::string> topUnits{"shell/credits", "shell/main_menu", "shell/startup"};
+// The folder a file lies in, relative to src/: "battle" for "battle/flight.cpp".
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string{} : path.substr(0, slash);
+}
 
-// The backends, each below the platform interface and beside the others.
-const char* const backends[] = {"platform/sdl/", "platform/headless/", "platform/web/"};
-
-std::string unitOf(const std::string& path) { return path.substr(0, path.rfind('.')); }
-
-bool isTop(const std::string& path) { return topUnits.count(unitOf(path)) > 0; }
+// Every folder of the tree and the folders its files may include, their own
+// among them. A folder missing here fails the test, so a new one states its
+// place in the layers when it is made.
+//
+// The platform's root is the game's interface to the machine; backend/ is
+// what only the backends share below it (and the replays, which stand in for
+// a backend), posix/ the file services' system calls. Each backend stands
+// beside the others. The shared part of shell/ (shell/shared/) is reached
+// from every folder of the game and may itself use display/'s types and key
+// table; shell/ itself is the top, start-up and the screens it leads to,
+// which only the program around the game includes. The replays are built on
+// the platform alone.
+const std::map<std::string, std::set<std::string>> mayInclude{
+    {"platform", {"platform"}},
+    {"platform/backend", {"platform", "platform/backend"}},
+    {"platform/posix", {"platform", "platform/backend"}},
+    {"platform/png", {"platform/png"}},
+    {"platform/headless", {"platform", "platform/backend", "platform/headless"}},
+    {"platform/sdl", {"platform", "platform/backend", "platform/png", "platform/sdl"}},
+    {"platform/web", {"platform", "platform/backend", "platform/web"}},
+    {"display", {"platform", "shell/shared", "display"}},
+    {"shell/shared", {"platform", "display", "shell/shared"}},
+    {"settings", {"platform", "shell/shared", "display", "settings"}},
+    {"battle", {"platform", "shell/shared", "display", "settings", "battle"}},
+    {"shell", {"platform", "shell/shared", "display", "settings", "battle", "shell"}},
+    {"program/replay", {"platform", "platform/backend", "program/replay"}},
+    {"program", {"platform", "platform/backend", "platform/sdl", "platform/web", "shell", "program",
+                 "program/replay"}},
+};
 
 // Why including `to` from `from` points the wrong way, or empty when it does not.
 std::string wrongWay(const std::string& from, const std::string& to) {
-    if (under(from, "platform/") && !under(to, "platform/")) {
-        return "the platform includes nothing of the game";
+    const auto rule = mayInclude.find(folderOf(from));
+    if (rule == mayInclude.end()) {
+        return "its folder has no place in the layers yet";
     }
-    for (const char* backend : backends) {
-        for (const char* other : backends) {
-            if (backend != other && under(from, backend) && under(to, other)) {
-                return "the backends stand side by side";
-            }
-        }
-    }
-    if (under(from, "display/") && (under(to, "battle/") || under(to, "settings/"))) {
-        return "display/ lies below battle/ and settings/";
-    }
-    if (under(from, "settings/") && under(to, "battle/")) {
-        return "settings/ lies below battle/";
-    }
-    if (under(from, "program/replay/") && !under(to, "platform/") && !under(to, "program/replay/")) {
-        return "the replays are built on the platform alone";
-    }
-    if (under(to, "program/") && !under(from, "program/")) {
-        return "the program around the game lies above it";
-    }
-    if (isTop(to) && !under(from, "program/") && !isTop(from)) {
-        return "only the program includes shell's top";
-    }
-    const bool programTop = under(from, "program/") && !under(from, "program/replay/");
-    for (const char* backend : backends) {
-        if (under(to, backend) && !programTop && !under(from, backend)) {
-            return "a backend is chosen by the program and reached only through the platform interface";
-        }
+    if (rule->second.count(folderOf(to)) == 0) {
+        return folderOf(from) + "/ may not include " + folderOf(to) + "/";
     }
     return {};
 }
@@ -124,17 +124,19 @@ std::string wrongWay(const std::string& from, const std::string& to) {
 TEST(SourceLayout, EveryIncludePointsDown) {
     const std::vector<SourceFile> files = readSources();
     ASSERT_GT(files.size(), 20u);
-    std::set<std::string> unitsFound;
+    std::set<std::string> foldersFound;
     for (const SourceFile& file : files) {
-        if (isTop(file.path)) unitsFound.insert(unitOf(file.path));
+        foldersFound.insert(folderOf(file.path));
         for (const std::string& to : file.includes) {
             EXPECT_TRUE(fs::exists(sourceRoot() / to)) << file.path << " includes a missing " << to;
             const std::string why = wrongWay(file.path, to);
             EXPECT_TRUE(why.empty()) << file.path << " includes " << to << ": " << why;
         }
     }
-    // A top unit renamed or moved would otherwise leave the rule guarding nothing.
-    EXPECT_EQ(unitsFound, topUnits);
+    // A folder of the rules that holds no file any more guards nothing.
+    for (const auto& [folder, targets] : mayInclude) {
+        EXPECT_EQ(foldersFound.count(folder), 1u) << "the rules name " << folder << "/, which holds no source";
+    }
 }
 
 // The rule itself, on includes that must pass and includes that must not.
@@ -150,21 +152,31 @@ TEST(SourceLayout, TheRuleTellsDownFromUp) {
         {"program/main.cpp", "program/replay/replay_session.hpp", true},
         {"shell/startup.cpp", "shell/main_menu.hpp", true},
         {"shell/main_menu.cpp", "shell/credits.hpp", true},
+        {"battle/turn_loop.cpp", "shell/shared/pause.hpp", true},
+        {"shell/shared/state.hpp", "display/page.hpp", true},
         {"program/replay/replay_format.cpp", "platform/file_services.hpp", true},
+        {"program/replay/replay_digest.hpp", "platform/backend/fnv1a.hpp", true},
         {"platform/sdl/screenshot.hpp", "platform/png/png_writer.hpp", true},
+        {"platform/web/web_platform.cpp", "platform/backend/backend_core.hpp", true},
         {"battle/turn_loop.cpp", "shell/startup.hpp", false},
-        {"shell/setup_dialog.cpp", "shell/main_menu.hpp", false},
-        {"program/replay/replay_session.cpp", "shell/state.hpp", false},
+        {"shell/shared/fatal.cpp", "shell/main_menu.hpp", false},
+        {"settings/options_screen.cpp", "shell/credits.hpp", false},
+        {"program/replay/replay_session.cpp", "shell/shared/state.hpp", false},
         {"program/replay/playback_platform.cpp", "platform/sdl/sdl_platform.hpp", false},
         {"shell/startup.cpp", "program/program_version.hpp", false},
         {"platform/file_services.cpp", "program/replay/replay_format.hpp", false},
+        {"platform/platform.cpp", "platform/backend/text_console.hpp", false},
+        {"platform/backend/text_console.cpp", "platform/sdl/key_map.hpp", false},
         {"battle/flight.cpp", "platform/sdl/sdl_platform.hpp", false},
+        {"battle/flight.cpp", "platform/backend/pc_charset.hpp", false},
         {"platform/headless/headless_platform.cpp", "platform/sdl/key_map.hpp", false},
         {"platform/web/web_platform.cpp", "platform/sdl/text_console.hpp", false},
         {"program/web_main.cpp", "platform/web/web_platform.hpp", true},
         {"shell/main_menu.cpp", "platform/headless/headless_platform.hpp", false},
         {"program/replay/playback_platform.cpp", "platform/headless/headless_platform.hpp", false},
         {"display/page.cpp", "battle/terrain.hpp", false},
+        {"display/raster.cpp", "shell/startup.hpp", false},
+        {"newfolder/thing.cpp", "platform/platform.hpp", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(wrongWay(c.from, c.to).empty(), c.allowed) << c.from << " -> " << c.to;

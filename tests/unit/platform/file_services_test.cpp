@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "settings/settings_test_support.hpp"
-#include "shell/fatal.hpp"
-#include "shell/file_failure.hpp"
+#include "shell/shared/fatal.hpp"
+#include "shell/shared/file_failure.hpp"
 
 namespace volmark {
 namespace {

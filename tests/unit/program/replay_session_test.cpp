@@ -18,7 +18,7 @@
 #include "program/replay/recording_platform.hpp"
 #include "platform/set1.hpp"
 #include "shell/startup.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/state.hpp"
 #include "support/game_fixture.hpp"
 
 namespace volmark::replay {

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "settings_test_support.hpp"
-#include "shell/fatal.hpp"
+#include "shell/shared/fatal.hpp"
 
 namespace volmark {
 namespace {

@@ -7,7 +7,7 @@
 #include "settings/item_reader.hpp"
 #include "settings/settings_text.hpp"
 #include "settings_test_support.hpp"
-#include "shell/fatal.hpp"
+#include "shell/shared/fatal.hpp"
 
 namespace volmark {
 namespace {

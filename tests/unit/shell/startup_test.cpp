@@ -5,7 +5,7 @@
 
 #include "display/keyboard.hpp"
 #include "program/data_folder.hpp"
-#include "shell/fatal.hpp"
+#include "shell/shared/fatal.hpp"
 #include "shell/startup.hpp"
 #include "support/game_fixture.hpp"
 #include "support/screen_text.hpp"

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "platform/headless/headless_platform.hpp"
-#include "shell/random.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/random.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark::testing {
 

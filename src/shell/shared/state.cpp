@@ -1,9 +1,9 @@
-#include "shell/state.hpp"
+#include "shell/shared/state.hpp"
 
 #include "display/keyboard.hpp"
 #include "platform/directory_search.hpp"
 #include "platform/file_services.hpp"
-#include "shell/random.hpp"
+#include "shell/shared/random.hpp"
 
 namespace volmark {
 

@@ -1,4 +1,4 @@
-#include "shell/random.hpp"
+#include "shell/shared/random.hpp"
 
 #include <bit>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/text_console.hpp"
+#include "platform/backend/text_console.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // files, the palettes, the image files and the tile file setting. The stop's
 // own screen stays as it is (expectStop checks its two lines).
 
-#include "shell/file_failure.hpp"
+#include "shell/shared/file_failure.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "display/palette.hpp"
 #include "settings/settings_files.hpp"
 #include "settings/settings_test_support.hpp"
-#include "shell/fatal.hpp"
+#include "shell/shared/fatal.hpp"
 
 namespace volmark {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/default_colours.hpp"
+#include "platform/backend/default_colours.hpp"
 
 #include <gtest/gtest.h>
 

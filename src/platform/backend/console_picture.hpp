@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/default_colours.hpp"
+#include "platform/backend/default_colours.hpp"
 #include "platform/font.hpp"
-#include "platform/text_console.hpp"
+#include "platform/backend/text_console.hpp"
 
 namespace volmark {
 

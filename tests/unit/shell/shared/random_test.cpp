@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/random.hpp"
+#include "shell/shared/random.hpp"
 
 namespace volmark {
 namespace {

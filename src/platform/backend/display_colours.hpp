@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/default_colours.hpp"
+#include "platform/backend/default_colours.hpp"
 
 namespace volmark {
 

@@ -1,4 +1,4 @@
-#include "platform/pc_charset.hpp"
+#include "platform/backend/pc_charset.hpp"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "shell/fatal.hpp"
+#include "shell/shared/fatal.hpp"
 
 #include "display/keyboard.hpp"
 #include "platform/platform.hpp"

@@ -1,4 +1,4 @@
-#include "platform/console_picture.hpp"
+#include "platform/backend/console_picture.hpp"
 
 #include <gtest/gtest.h>
 

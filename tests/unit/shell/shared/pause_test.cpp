@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/pause.hpp"
+#include "shell/shared/pause.hpp"
 #include "support/game_fixture.hpp"
 
 namespace volmark {

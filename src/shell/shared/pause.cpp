@@ -1,7 +1,7 @@
-#include "shell/pause.hpp"
+#include "shell/shared/pause.hpp"
 
 #include "platform/platform.hpp"
-#include "shell/state.hpp"
+#include "shell/shared/state.hpp"
 
 namespace volmark {
 

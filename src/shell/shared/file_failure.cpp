@@ -1,9 +1,9 @@
-#include "shell/file_failure.hpp"
+#include "shell/shared/file_failure.hpp"
 
 #include <cstdio>
 #include <utility>
 
-#include "shell/fatal.hpp"
+#include "shell/shared/fatal.hpp"
 
 namespace volmark {
 
