@@ -23,9 +23,11 @@ file(GLOB GAME_SOURCES CONFIGURE_DEPENDS
 add_library(volmark_game STATIC ${GAME_SOURCES})
 target_link_libraries(volmark_game PUBLIC volmark_platform)
 
-# The replay format, recorder and player: the program's, not the game's, and
-# built on the platform alone.
-file(GLOB REPLAY_SOURCES CONFIGURE_DEPENDS ${VOLMARK_SRC}/program/replay/*.cpp)
+# The replay format, recorder and player, and the live session built on them
+# (program/session/): the program's, not the game's, and built on the
+# platform alone.
+file(GLOB REPLAY_SOURCES CONFIGURE_DEPENDS ${VOLMARK_SRC}/program/replay/*.cpp
+  ${VOLMARK_SRC}/program/session/*.cpp)
 add_library(volmark_replay STATIC ${REPLAY_SOURCES})
 target_link_libraries(volmark_replay PUBLIC volmark_platform)
 
