@@ -188,7 +188,8 @@
         return;
       }
     }
-    // AltGr, which some systems report as Ctrl+Alt, types characters.
+    // AltGr, which some systems report as Ctrl+Alt, types characters, and so
+    // does Alt (Option), as on the desktop; Ctrl and Meta make shortcuts.
     const altGraph = event.getModifierState && event.getModifierState("AltGraph");
     const command = (event.ctrlKey || event.metaKey) && !altGraph;
     // No scrolling, no button presses, no Back; the function keys and the
@@ -198,7 +199,7 @@
       kind: down ? 1 : 2,
       flags: (event.repeat ? flags.repeat : 0) |
              (event.getModifierState && event.getModifierState("NumLock") ? flags.numLock : 0) |
-             (command || (event.altKey && !altGraph) ? flags.command : 0),
+             (command ? flags.command : 0),
       code: event.code,
       key: event.key.length <= 8 ? event.key : "",
     };
