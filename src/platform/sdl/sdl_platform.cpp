@@ -11,10 +11,8 @@
 #include <sys/prctl.h>
 #endif
 
-#include "platform/backend/display_colours.hpp"
+#include "platform/backend/key_table.hpp"
 #include "platform/backend/local_clock.hpp"
-#include "platform/sdl/key_map.hpp"
-#include "platform/backend/pc_charset.hpp"
 #include "platform/sdl/screenshot.hpp"
 #include "platform/sdl/video_start.hpp"
 #include "platform/sdl/x11_server.hpp"
@@ -38,17 +36,6 @@ constexpr auto blockMargin = 2ms;
 // stretch is twice the latest a recent sleep woke, within these bounds.
 constexpr auto shortestSpin = 20us;
 constexpr auto longestSpin = 100us;
-// Polling loops that find nothing new this many times in a row, with no wait
-// and no page shown in between, block in the event queue from then on until
-// something arrives or a presentation is due.
-constexpr int idlePollLimit = 64;
-// A year: longer than any wait the game asks for.
-constexpr int64_t longestWaitMicroseconds = 365LL * 24 * 3600 * 1'000'000;
-// The BIOS keeps fifteen typed keys; so does this queue, dropping the rest.
-constexpr std::size_t typedQueueLimit = 15;
-// The colour of text written over the picture: bright white by default.
-constexpr uint8_t pictureTextColour = 15;
-
 constexpr SDL_Keymod lockKeys = static_cast<SDL_Keymod>(KMOD_CAPS | KMOD_NUM | KMOD_SCROLL);
 
 // The key that saves a screenshot; screenshots go to the working directory.
@@ -84,7 +71,6 @@ SdlPlatform::SdlPlatform(const VideoStarted& /*video*/, const DisplayOptions& op
     // SDL starts with text input on; it goes on only while the key table is
     // off and typed characters are asked for (readTypedKey, releaseKeys).
     SDL_StopTextInput();
-    colours_ = defaultRgb888Colours();
     refresh_ = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(presenter_->refreshSeconds()));
     present();  // the window opens on the (empty) text console
@@ -93,7 +79,7 @@ SdlPlatform::SdlPlatform(const VideoStarted& /*video*/, const DisplayOptions& op
 SdlPlatform::~SdlPlatform() {
     // The program ends with the table on only when its window was closed:
     // the locks are put back all the same, while the window still exists.
-    if (sink_ != nullptr) {
+    if (capturing()) {
         undoLockPresses();
     }
     controllers_.closeAll();
@@ -101,99 +87,35 @@ SdlPlatform::~SdlPlatform() {
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
-// Display.
+// The backend's part of the core's work.
 
-void SdlPlatform::setGraphicsMode() {
-    graphics_ = true;
-    display_.fill(0);
-    colours_ = defaultRgb888Colours();
-    pictureRow_ = 0;
-    dirty_ = true;
-}
-
-void SdlPlatform::setTextMode() {
-    graphics_ = false;
-    console_.clear();
-    dirty_ = true;
-}
-
-void SdlPlatform::showPage(PictureView pixels) {
-    std::memcpy(display_.data(), pixels.data(), display_.size());
-    dirty_ = true;
-    idlePolls_ = 0;
-}
-
-void SdlPlatform::setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-    colours_[index] = rgb888(red, green, blue);
-    dirty_ = true;
-}
-
-void SdlPlatform::clearTextConsole() {
-    console_.clear();
-    pictureRow_ = 0;
-    dirty_ = true;
-}
-
-void SdlPlatform::printLine(std::string_view bytes, ConsoleStream stream) {
+void SdlPlatform::mirrorLine(const std::string& utf8, ConsoleStream stream) {
     std::FILE* mirror = stream == ConsoleStream::err ? stderr : stdout;
-    std::string text = utf8FromPcBytes(bytes);
-    text += '\n';
-    std::fputs(text.c_str(), mirror);
+    std::fputs((utf8 + '\n').c_str(), mirror);
     std::fflush(mirror);
-    if (graphics_) {
-        // As the BIOS writes text in the 256-colour mode: over the picture,
-        // in 8x8 cells, 40 to a row.
-        auto write = [this](int row, std::string_view chunk) {
-            drawPictureTextRow(display_, row, chunk, pictureTextColour);
-        };
-        auto scroll = [this] { scrollPictureText(display_); };
-        printWrapped(bytes, pictureTextColumns, consoleRows, pictureRow_, write, scroll);
-    } else {
-        console_.printLine(bytes);
-    }
-    dirty_ = true;
 }
 
-// Keyboard.
-
-void SdlPlatform::captureKeys(KeySink sink) {
-    if (sink_ == nullptr) {
+void SdlPlatform::tableGoingOn(bool wasOff) {
+    if (wasOff) {
         lockKeys_.tableOn();
     }
     SDL_StopTextInput();
-    held_.reset();
     controllers_.forgetHeld();
-    sink_ = std::move(sink);
 }
 
-void SdlPlatform::releaseKeys() {
-    if (sink_ != nullptr) {
-        undoLockPresses();
-    }
-    sink_ = nullptr;
-    held_.reset();
+void SdlPlatform::tableGoingOff() { undoLockPresses(); }
+
+void SdlPlatform::tableOff() {
     controllers_.forgetHeld();
     // Nothing typed while the table was on may reach the typed input.
     SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
-    typed_.clear();
     SDL_StartTextInput();
 }
 
-void SdlPlatform::pollEvents() { noteIdle(pump(unlimited)); }
-
-std::string SdlPlatform::readTypedKey() {
-    if (sink_ == nullptr && !SDL_IsTextInputActive()) {
+void SdlPlatform::beforeTypedRead() {
+    if (!capturing() && !SDL_IsTextInputActive()) {
         SDL_StartTextInput();
     }
-    bool found = pump(unlimited);
-    if (sink_ != nullptr || typed_.empty()) {
-        noteIdle(found);
-        return {};
-    }
-    std::string key = std::move(typed_.front());
-    typed_.pop_front();
-    idlePolls_ = 0;
-    return key;
 }
 
 void SdlPlatform::undoLockPresses() {
@@ -226,7 +148,7 @@ void SdlPlatform::undoLockPresses() {
 double SdlPlatform::secondsSinceMidnight() { return secondsSinceLocalMidnight(); }
 
 void SdlPlatform::waitMicroseconds(int64_t microseconds) {
-    idlePolls_ = 0;
+    noteActivity();
     // The longest pause the game can ask for is some 81 days; the clamp only
     // keeps the deadline arithmetic from overflowing for absurd requests.
     microseconds = std::clamp<int64_t>(microseconds, 0, longestWaitMicroseconds);
@@ -259,10 +181,10 @@ void SdlPlatform::waitMicroseconds(int64_t microseconds) {
 }
 
 void SdlPlatform::waitForKeyPress(double seconds) {
-    idlePolls_ = 0;
+    noteActivity();
     // Presses that happened before the wait do not end it.
     pump(unlimited, QuitHandling::endsWait);
-    pressSeen_ = false;
+    beginKeyWait();
     const bool endless = seconds < 0;  // waitWithoutLimit or any other negative time
     const double limited = std::min(endless ? 0.0 : seconds, longestWaitMicroseconds / 1e6);
     const Clock::time_point deadline =
@@ -271,7 +193,7 @@ void SdlPlatform::waitForKeyPress(double seconds) {
     // Closing the window ends the wait like a key would; the caller then ends
     // the program with its own status (1 after a fatal error, 0 after the
     // credits), and a later pump would end it with 0.
-    while (!pressSeen_ && !quitRequested_) {
+    while (!pressSeen() && !quitRequested_) {
         Clock::time_point now = Clock::now();
         if (!endless && now >= deadline) {
             break;
@@ -285,7 +207,7 @@ void SdlPlatform::waitForKeyPress(double seconds) {
 // Screenshots.
 
 void SdlPlatform::takeScreenshot() {
-    const RgbImage image = graphics_ ? pictureImage(display_, colours_) : consoleImage(console_);
+    const RgbImage image = graphicsMode() ? pictureImage(picture(), colours()) : consoleImage(textConsole());
     const ScreenshotResult result = saveScreenshot(image, screenshotFolder, localTimeNow());
     // A screenshot that failed is only reported: the game goes on.
     if (result.saved) {
@@ -326,11 +248,9 @@ bool SdlPlatform::handleEvent(const SDL_Event& event) {
             handleKey(event.key);
             break;
         case SDL_TEXTINPUT:
-            if (sink_ == nullptr) {
+            if (!capturing()) {
                 if (std::optional<std::string> text = lockKeys_.correctedText(event.text.text)) {
-                    for (char byte : pcBytesFromUtf8(*text)) {
-                        queueTyped(std::string(1, byte));
-                    }
+                    queueTypedText(*text);
                 }
             }
             break;
@@ -359,73 +279,59 @@ bool SdlPlatform::handleEvent(const SDL_Event& event) {
 
 void SdlPlatform::handleKey(const SDL_KeyboardEvent& key) {
     const SDL_Scancode scancode = key.keysym.scancode;
-    const auto slot = static_cast<std::size_t>(scancode);
-    if (slot >= altEnterHeld_.size()) {
+    if (static_cast<std::size_t>(scancode) >= altEnterHeld_.size()) {
         return;
     }
     const bool press = key.type == SDL_KEYDOWN;
+    const bool repeat = key.repeat != 0;
     if (scancode == screenshotKey) {
         // F12 belongs to the backend like Alt+Enter: it saves a screenshot,
         // and none of its presses, repeats and releases reach the game.
-        if (press && key.repeat == 0) {
+        if (press && !repeat) {
             takeScreenshot();
         }
         return;
     }
+    if (altEnter(key)) {
+        return;
+    }
+    const KeyRow* row = keyForUsage(scancode);
+    if (capturing() && press && !repeat) {
+        lockKeys_.received(scancode);
+    }
+    keyEvent(row, press, repeat);
+    if (!capturing() && press) {
+        queueTypedPress(scancode);
+    }
+}
+
+bool SdlPlatform::altEnter(const SDL_KeyboardEvent& key) {
+    const auto slot = static_cast<std::size_t>(key.keysym.scancode);
+    const bool press = key.type == SDL_KEYDOWN;
     if (press && key.repeat == 0) {
         // Whether a key press is Alt+Enter is settled when it goes down and
         // holds until its release, whatever Alt does meanwhile: so the table
         // sees either the whole press of an Enter key or nothing of it, and
         // no Enter stays down in it.
-        const bool altEnter = isEnter(scancode) && (key.keysym.mod & KMOD_ALT) != 0;
+        const bool altEnter = isEnter(key.keysym.scancode) && (key.keysym.mod & KMOD_ALT) != 0;
         altEnterHeld_.set(slot, altEnter);
         if (altEnter) {
             presenter_->toggleFullscreen();
             dirty_ = true;
-        } else {
-            pressSeen_ = true;
         }
     }
-    if (altEnterHeld_.test(slot)) {
-        if (!press) {
-            altEnterHeld_.reset(slot);
-        }
-        return;
+    if (!altEnterHeld_.test(slot)) {
+        return false;
     }
-    if (sink_ != nullptr && scancode == SDL_SCANCODE_PAUSE) {
-        if (press && key.repeat == 0) {
-            deliverPause();
-        }
-        return;
+    if (!press) {
+        altEnterHeld_.reset(slot);
     }
-    if (sink_ != nullptr) {
-        if (press && key.repeat == 0) {
-            lockKeys_.received(scancode);
-        }
-        // Auto-repeat comes as further presses: the table just writes 1 again.
-        deliver(scancode, press ? KeyMotion::press : KeyMotion::release);
-    } else if (press) {
-        queueTypedPress(scancode);
-    }
+    return true;
 }
 
-void SdlPlatform::deliver(SDL_Scancode scancode, KeyMotion motion) {
-    auto key = set1KeyFor(scancode);
-    if (!key) {
-        return;
-    }
-    const bool press = motion == KeyMotion::press;
-    held_.set(static_cast<std::size_t>(scancode), press);
-    if (key->prefixed) {
-        sink_(set1::prefix);
-    }
-    sink_(press ? key->code : set1::released(key->code));
-}
-
-void SdlPlatform::deliverPause() {
-    const bool ctrlDown = held_.test(SDL_SCANCODE_LCTRL) || held_.test(SDL_SCANCODE_RCTRL);
-    for (uint8_t byte : set1::pauseKeyBytes(ctrlDown)) {
-        sink_(byte);
+void SdlPlatform::deliverScancode(SDL_Scancode scancode, bool press) {
+    if (const KeyRow* row = keyForUsage(scancode)) {
+        deliverKey(row->key, press);
     }
 }
 
@@ -436,40 +342,18 @@ void SdlPlatform::handleButton(const SDL_ControllerButtonEvent& button) {
     if (!key) {
         return;
     }
-    pressSeen_ = pressSeen_ || press;
-    // While the key table is off the typed answers come from the keyboard
-    // alone: a button types nothing.
-    if (sink_ != nullptr) {
-        deliver(*key, press ? KeyMotion::press : KeyMotion::release);
+    if (press) {
+        notePress();
     }
+    // While the key table is off the typed answers come from the keyboard
+    // alone: a button types nothing (and deliverKey sends nothing then).
+    deliverScancode(*key, press);
 }
 
 void SdlPlatform::handleControllerRemoved(SDL_JoystickID controller) {
     // A controller pulled out with a button down sends no release of its own.
     for (SDL_Scancode key : controllers_.remove(controller)) {
-        if (sink_ != nullptr) {
-            deliver(key, KeyMotion::release);
-        }
-    }
-}
-
-void SdlPlatform::releaseHeldKeys() {
-    controllers_.forgetHeld();  // their keys are among the held ones
-    if (sink_ == nullptr) {
-        return;
-    }
-    // A key held while the window loses the keyboard would otherwise stay
-    // down in the table for good.
-    for (std::size_t scancode = 0; scancode < held_.size(); ++scancode) {
-        if (held_.test(scancode)) {
-            deliver(static_cast<SDL_Scancode>(scancode), KeyMotion::release);
-        }
-    }
-}
-
-void SdlPlatform::queueTyped(std::string key) {
-    if (typed_.size() < typedQueueLimit) {
-        typed_.push_back(std::move(key));
+        deliverScancode(key, false);
     }
 }
 
@@ -479,16 +363,9 @@ void SdlPlatform::queueTypedPress(SDL_Scancode scancode) {
         queueTyped(std::string(1, *missing));
         return;
     }
-    switch (typedKindFor(scancode, numLock)) {
-        case TypedKind::control:
-            queueTyped(std::string(1, static_cast<char>(controlByteFor(scancode))));
-            break;
-        case TypedKind::extended:
-            queueTyped(std::string{'\0', static_cast<char>(set1KeyFor(scancode)->code)});
-            break;
-        case TypedKind::text:  // arrives as SDL_TEXTINPUT
-        case TypedKind::none:
-            break;
+    // Characters arrive as SDL_TEXTINPUT; the other keys type bytes of their own.
+    if (const KeyRow* row = keyForUsage(scancode)) {
+        queueTyped(typedBytes(*row, numLock));
     }
 }
 
@@ -514,10 +391,10 @@ void SdlPlatform::presentIfDue(Clock::duration budget) {
 
 void SdlPlatform::present() {
     const Clock::time_point start = Clock::now();
-    if (graphics_) {
-        presenter_->presentPicture(display_, colours_);
+    if (graphicsMode()) {
+        presenter_->presentPicture(picture(), colours());
     } else {
-        presenter_->presentConsole(console_);
+        presenter_->presentConsole(textConsole());
     }
     dirty_ = false;
     lastPresent_ = start;
@@ -527,20 +404,11 @@ void SdlPlatform::present() {
     presentCost_ = std::max(cost, presentCost_ - presentCost_ / 8);
 }
 
-void SdlPlatform::noteIdle(bool foundSomething) {
-    if (foundSomething) {
-        idlePolls_ = 0;
-        return;
-    }
-    if (idlePolls_ < idlePollLimit) {
-        ++idlePolls_;
-        return;
-    }
-    if (blockForEvent(unlimited, QuitHandling::endsProgram)) {
-        idlePolls_ = 0;
-    }
+bool SdlPlatform::idleWait() {
+    const bool came = blockForEvent(unlimited, QuitHandling::endsProgram);
     // Whatever else came with it, and the presentation if one is due.
     pump(unlimited);
+    return came;
 }
 
 bool SdlPlatform::blockForEvent(Clock::duration longest, QuitHandling quit) {

@@ -40,14 +40,13 @@
 
 #include <SDL2/SDL.h>
 
-#include <array>
 #include <bitset>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 
+#include "platform/backend/backend_core.hpp"
 #include "platform/picture.hpp"
 #include "platform/platform.hpp"
 #include "platform/sdl/controllers.hpp"
@@ -55,11 +54,10 @@
 #include "platform/sdl/lock_keys.hpp"
 #include "platform/sdl/screen_presenter.hpp"
 #include "platform/sdl/video_start.hpp"
-#include "platform/backend/text_console.hpp"
 
 namespace volmark {
 
-class SdlPlatform : public Platform {
+class SdlPlatform : public BackendCore {
 public:
     // Opens the window on the text console, full screen or not and scaled as
     // the options say, on the video that was started before (and that
@@ -70,18 +68,6 @@ public:
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;
 
-    void setGraphicsMode() override;
-    void setTextMode() override;
-    void showPage(PictureView pixels) override;
-    void setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) override;
-    void clearTextConsole() override;
-    void printLine(std::string_view bytes, ConsoleStream stream) override;
-
-    void captureKeys(KeySink sink) override;
-    void releaseKeys() override;
-    void pollEvents() override;
-    std::string readTypedKey() override;
-
     double secondsSinceMidnight() override;
     void waitMicroseconds(int64_t microseconds) override;
     void waitForKeyPress(double seconds) override;
@@ -89,10 +75,6 @@ public:
     // For tests and benchmarks: present now, whatever is due, and look at
     // what the backend holds.
     void presentNow();
-    bool graphicsMode() const { return graphics_; }
-    const uint8_t* displayMemory() const { return display_.data(); }
-    uint32_t displayColour(uint8_t index) const { return colours_[index]; }
-    const TextConsole& textConsole() const { return console_; }
     ScreenPresenter& presenter() { return *presenter_; }
 
 private:
@@ -105,27 +87,34 @@ private:
         endsProgram,  // ProgramExit{0} at once
         endsWait,     // only remembered: the key wait ends, its caller decides
     };
-    enum class KeyMotion { press, release };
+
+    bool pump() override { return pump(unlimited); }
+    bool idleWait() override;
+    void mirrorLine(const std::string& utf8, ConsoleStream stream) override;
+    void pictureChanged() override { dirty_ = true; }
+    void consoleChanged() override { dirty_ = true; }
+    void tableGoingOn(bool wasOff) override;
+    void tableGoingOff() override;
+    void tableOff() override;
+    void beforeTypedRead() override;
 
     // Handles every pending event and presents when due, if a presentation
     // fits in the budget; returns whether any key or text arrived.
     bool pump(Clock::duration presentBudget, QuitHandling quit = QuitHandling::endsProgram);
     bool handleEvent(const SDL_Event& event);
     void handleKey(const SDL_KeyboardEvent& key);
-    void deliver(SDL_Scancode scancode, KeyMotion motion);
-    // Pause (Break with Ctrl down): its bytes at once, on the first press.
-    void deliverPause();
-    void releaseHeldKeys();
+    // Whether the event is Alt+Enter's or belongs to an Enter key pressed
+    // with Alt: the backend's alone, which switches full screen.
+    bool altEnter(const SDL_KeyboardEvent& key);
+    void deliverScancode(SDL_Scancode scancode, bool press);
     // Undoes the lock presses the game received while the table was on.
     void undoLockPresses();
     void handleButton(const SDL_ControllerButtonEvent& button);
     void handleControllerRemoved(SDL_JoystickID controller);
     void takeScreenshot();
-    void queueTyped(std::string key);
     void queueTypedPress(SDL_Scancode scancode);
     void presentIfDue(Clock::duration budget);
     void present();
-    void noteIdle(bool foundSomething);
     // Blocks in the event queue until an event comes (and handles it), a
     // presentation is due or the time is up; returns whether a key or text
     // arrived.
@@ -134,25 +123,15 @@ private:
     Clock::duration spinWindow() const;
 
     std::unique_ptr<ScreenPresenter> presenter_;
-    std::array<uint8_t, pictureBytes> display_{};
-    std::array<uint32_t, paletteEntries> colours_{};
-    TextConsole console_;
-    int pictureRow_ = 0;  // text cursor row while in graphics mode
-    bool graphics_ = false;
     bool dirty_ = true;
     Clock::time_point lastPresent_{};
     Clock::duration refresh_{};
     Clock::duration presentCost_{};
 
-    KeySink sink_;
-    std::bitset<SDL_NUM_SCANCODES> held_;  // keys whose press reached the sink
     Controllers controllers_;
     std::bitset<SDL_NUM_SCANCODES> altEnterHeld_;  // Enter keys held since an Alt+Enter press
     LockKeys lockKeys_;
-    std::deque<std::string> typed_;
-    bool pressSeen_ = false;
     bool quitRequested_ = false;
-    int idlePolls_ = 0;
     Clock::duration lateWake_ = std::chrono::microseconds(50);
 };
 

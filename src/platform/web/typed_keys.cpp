@@ -1,5 +1,8 @@
 #include "platform/web/typed_keys.hpp"
 
+#include <algorithm>
+#include <optional>
+
 #include "platform/backend/pc_charset.hpp"
 #include "platform/set1.hpp"
 
@@ -7,75 +10,70 @@ namespace volmark::web {
 
 namespace {
 
-// The character of a keypad key while NumLock is on, for presses the system
-// reports with NumLock off (its name, such as "ArrowUp", then comes instead).
-char32_t keypadCharacter(uint8_t code) {
-    switch (code) {
-        case 71: return U'7';
-        case set1::up: return U'8';
-        case 73: return U'9';
-        case 75: return U'4';
-        case 76: return U'5';
-        case 77: return U'6';
-        case 79: return U'1';
-        case set1::down: return U'2';
-        case 81: return U'3';
-        case 82: return U'0';
-        case 83: return U'.';
-        default: return 0;
-    }
+// A key value that names a key ("Dead", "Unidentified", "ArrowUp", "F1")
+// rather than the characters it types: more than one character, all ASCII
+// letters and digits, the first a capital.
+bool namesAKey(std::string_view value) {
+    return value.size() > 1 && value[0] >= 'A' && value[0] <= 'Z' &&
+           std::all_of(value.begin(), value.end(), [](char c) {
+               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+           });
 }
 
-std::string pcByte(char32_t character) {
-    if (character == 0) {
-        return {};
+// Each character of UTF-8 text that the PC character set has, as its byte,
+// in the other case when Caps Lock is to be undone; malformed sequences are
+// dropped.
+std::vector<std::string> typedCharacters(std::string_view utf8, bool otherCaseToo) {
+    std::vector<std::string> keys;
+    for (std::size_t at = 0; at < utf8.size();) {
+        std::size_t length = 1;
+        while (at + length < utf8.size() && (static_cast<unsigned char>(utf8[at + length]) & 0xC0) == 0x80) {
+            ++length;
+        }
+        char32_t character = singleCharacter(utf8.substr(at, length));
+        at += length;
+        if (otherCaseToo) {
+            character = otherCase(character);
+        }
+        if (const std::optional<uint8_t> code = character == 0 ? std::nullopt : pcCodeFor(character)) {
+            keys.emplace_back(1, static_cast<char>(*code));
+        }
     }
-    const std::optional<uint8_t> code = pcCodeFor(character);
-    return code ? std::string(1, static_cast<char>(*code)) : std::string{};
+    return keys;
 }
-
-std::string extendedBytes(const KeyCode& key) { return std::string{'\0', static_cast<char>(key.code)}; }
 
 }  // namespace
 
-void LockCorrection::notePress(const KeyCode& key) {
-    if (key.prefixed) {
+void LockCorrection::notePress(const KeyRow& key) {
+    if (key.key.prefixed) {
         return;
     }
-    if (key.code == set1::capsLock) caps_ = !caps_;
-    if (key.code == set1::numLock) num_ = !num_;
+    if (key.key.code == set1::capsLock) caps_ = !caps_;
+    if (key.key.code == set1::numLock) num_ = !num_;
 }
 
-std::string typedBytes(const KeyPress& press, const LockCorrection& locks) {
-    const KeyCode& key = press.key;
-    switch (key.typing) {
-        case Typing::nothing:
-            return {};
-        case Typing::control:
-            return std::string(1, static_cast<char>(key.controlByte));
-        case Typing::extended:
-            return extendedBytes(key);
-        case Typing::keypad: {
-            if (press.numLock == locks.numFlipped()) {
-                return extendedBytes(key);
-            }
-            if (press.command) {
-                return {};
-            }
-            const char32_t reported = singleCharacter(press.character);
-            return pcByte(reported != 0 ? reported : keypadCharacter(key.code));
-        }
-        case Typing::text:
-            break;
+std::vector<std::string> typedKeys(const KeyPress& press, const LockCorrection& locks) {
+    const KeyRow& key = *press.key;
+    // NumLock as the player holds it: the system's, less the presses the
+    // key table received.
+    const bool numLock = press.numLock != locks.numFlipped();
+    if (!typesSystemText(key, numLock)) {
+        const std::string bytes = typedBytes(key, numLock);
+        return bytes.empty() ? std::vector<std::string>{} : std::vector<std::string>{bytes};
     }
     if (press.command) {
         return {};
     }
-    char32_t character = singleCharacter(press.character);
-    if (locks.capsFlipped()) {
-        character = otherCase(character);
+    if (namesAKey(press.character)) {
+        // A keypad key the system reports by its cursor name, with NumLock
+        // off there but on for the player, types its own character.
+        if (key.typing == Typing::keypad) {
+            return typedCharacters(std::string(1, keypadCharacter(key)), false);
+        }
+        return {};
     }
-    return pcByte(character);
+    // Caps Lock turns letters, not the keypad.
+    return typedCharacters(press.character, locks.capsFlipped() && key.typing == Typing::text);
 }
 
 }  // namespace volmark::web

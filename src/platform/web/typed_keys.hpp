@@ -1,6 +1,6 @@
 #pragma once
 // What a key press types while the key table is off, from the browser's
-// report of the press: its key (KeyboardEvent.code, mapped by key_codes.hpp)
+// report of the press: its key (KeyboardEvent.code, a row of the key table)
 // and the character it gives (KeyboardEvent.key) under the lock keys as the
 // system holds them.
 //
@@ -10,11 +10,11 @@
 // so it counts the lock presses that arrive while the table is on instead
 // and types as if they had not happened.
 
-#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "platform/web/key_codes.hpp"
+#include "platform/backend/key_table.hpp"
 
 namespace volmark::web {
 
@@ -22,7 +22,7 @@ namespace volmark::web {
 class LockCorrection {
 public:
     // A key press that reached the key table (not its repeats).
-    void notePress(const KeyCode& key);
+    void notePress(const KeyRow& key);
     // Whether letters type in the other case, and the keypad the other way,
     // than the system's lock state says.
     bool capsFlipped() const { return caps_; }
@@ -34,16 +34,18 @@ private:
 };
 
 struct KeyPress {
-    KeyCode key;
-    std::string_view character;  // KeyboardEvent.key: one character or a key name
+    const KeyRow* key = nullptr;
+    std::string_view character;  // KeyboardEvent.key: the characters typed, or a key name
     bool numLock = false;        // the system's NumLock during the press
-    bool command = false;        // Ctrl, Alt or Meta held: a shortcut, not typing
+    bool command = false;        // Ctrl or Meta held (not as AltGr): a shortcut, not typing
 };
 
-// The typed-character source's answer for the press: "" when it types
-// nothing, one byte of the PC character set (Backspace 8, Tab 9, Enter 13,
-// Escape 27), or "\0" followed by the set-1 code for keys without a
-// character.
-std::string typedBytes(const KeyPress& press, const LockCorrection& locks);
+// The typed-character source's answers for the press, one entry each: none
+// when it types nothing; one byte of the PC character set for each
+// character the browser reports that the PC character set has (Backspace 8,
+// Tab 9, Enter 13, Escape 27 for those keys); or "\0" followed by the set-1
+// code for keys without a character. The desktop types what the system
+// reports in the same way, so a key value of several characters types each.
+std::vector<std::string> typedKeys(const KeyPress& press, const LockCorrection& locks);
 
 }  // namespace volmark::web

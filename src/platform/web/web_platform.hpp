@@ -17,22 +17,18 @@
 // a presentation is due, so a menu left alone costs next to nothing.
 
 #include <array>
-#include <bitset>
 #include <cstdint>
-#include <deque>
 #include <string>
 
+#include "platform/backend/backend_core.hpp"
 #include "platform/backend/console_picture.hpp"
-#include "platform/picture.hpp"
 #include "platform/platform.hpp"
-#include "platform/backend/text_console.hpp"
-#include "platform/web/key_codes.hpp"
 #include "platform/web/typed_keys.hpp"
 #include "platform/web/wait_pacer.hpp"
 
 namespace volmark::web {
 
-class WebPlatform : public Platform {
+class WebPlatform : public BackendCore {
 public:
     // Hands the page the places of the display memory; the page shows the
     // (empty) text console.
@@ -41,52 +37,26 @@ public:
     WebPlatform(const WebPlatform&) = delete;
     WebPlatform& operator=(const WebPlatform&) = delete;
 
-    void setGraphicsMode() override;
-    void setTextMode() override;
-    void showPage(PictureView pixels) override;
-    void setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) override;
-    void clearTextConsole() override;
-    void printLine(std::string_view bytes, ConsoleStream stream) override;
-
-    void captureKeys(KeySink sink) override;
-    void releaseKeys() override;
-    void pollEvents() override;
-    std::string readTypedKey() override;
-
     double secondsSinceMidnight() override;
     void waitMicroseconds(int64_t microseconds) override;
     void waitForKeyPress(double seconds) override;
 
 private:
-    enum class KeyMotion { press, release };
-
     // Takes every event waiting in the page's queue; returns whether a key
     // event came.
-    bool pump();
+    bool pump() override;
+    bool idleWait() override;
+    void busyPoll() override;
+    void mirrorLine(const std::string& utf8, ConsoleStream stream) override;
+    void pictureChanged() override;
+    void consoleChanged() override;
+    void tableOff() override;
+
     void handleKey(bool press, const struct PageEvent& event);
-    void deliver(const KeyCode& key, KeyMotion motion);
-    // Pause (Break with Ctrl down): its bytes at once, on the first press.
-    void deliverPause();
-    void releaseHeldKeys();
-    void queueTyped(std::string key);
-    void changed();
-    void consoleChanged();
-    void noteIdle(bool foundSomething);
     void yieldToPage(double milliseconds);
 
-    std::array<uint8_t, pictureBytes> display_{};
-    std::array<uint32_t, paletteEntries> colours_{};  // 0x00RRGGBB
     std::array<uint8_t, consolePicturePixels> consoleImage_{};
-    TextConsole console_;
-    int pictureRow_ = 0;  // text cursor row while in graphics mode
-    bool graphics_ = false;
-
-    KeySink sink_;
-    std::bitset<keySlots> held_;  // keys whose press reached the sink
     LockCorrection locks_;
-    std::deque<std::string> typed_;
-    bool pressSeen_ = false;
-    int idlePolls_ = 0;
     WaitPacer pacer_;
 };
 

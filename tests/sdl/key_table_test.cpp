@@ -1,13 +1,23 @@
-#include "platform/sdl/key_map.hpp"
+// The key table as the desktop reads it: SDL's scancodes, which are the USB
+// HID usages the table lists, give the set-1 codes a PC keyboard sends.
+
+#include "platform/backend/key_table.hpp"
 
 #include <SDL2/SDL_keyboard.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 
 namespace volmark {
 namespace {
+
+std::optional<Set1Key> set1KeyFor(SDL_Scancode scancode) {
+    const KeyRow* row = keyForUsage(scancode);
+    if (row == nullptr || row->pause) return std::nullopt;
+    return row->key;
+}
 
 struct KeyCase {
     SDL_Scancode scancode;
@@ -49,7 +59,7 @@ const KeyCase keyCases[] = {
     {SDL_SCANCODE_INSERT, true, 82},       {SDL_SCANCODE_DELETE, true, 83},
 };
 
-TEST(KeyMap, EveryPcKeyGivesItsSet1Code) {
+TEST(KeyTableOnTheDesktop, EveryPcKeyGivesItsSet1Code) {
     for (const KeyCase& c : keyCases) {
         auto key = set1KeyFor(c.scancode);
         ASSERT_TRUE(key.has_value()) << SDL_GetScancodeName(c.scancode);
@@ -57,7 +67,7 @@ TEST(KeyMap, EveryPcKeyGivesItsSet1Code) {
     }
 }
 
-TEST(KeyMap, LettersFollowTheKeyboardRows) {
+TEST(KeyTableOnTheDesktop, LettersFollowTheKeyboardRows) {
     // Each row of letters has consecutive codes from its first key.
     const std::pair<std::string, uint8_t> rows[] = {{"QWERTYUIOP", 16}, {"ASDFGHJKL", 30},
                                                      {"ZXCVBNM", 44}};
@@ -70,7 +80,7 @@ TEST(KeyMap, LettersFollowTheKeyboardRows) {
     }
 }
 
-TEST(KeyMap, CursorKeysShareTheKeypadCodesButCarryThePrefix) {
+TEST(KeyTableOnTheDesktop, CursorKeysShareTheKeypadCodesButCarryThePrefix) {
     const std::pair<SDL_Scancode, SDL_Scancode> pairs[] = {
         {SDL_SCANCODE_UP, SDL_SCANCODE_KP_8},     {SDL_SCANCODE_DOWN, SDL_SCANCODE_KP_2},
         {SDL_SCANCODE_LEFT, SDL_SCANCODE_KP_4},   {SDL_SCANCODE_RIGHT, SDL_SCANCODE_KP_6},
@@ -87,7 +97,7 @@ TEST(KeyMap, CursorKeysShareTheKeypadCodesButCarryThePrefix) {
     }
 }
 
-TEST(KeyMap, UnprefixedCodesAreUnique) {
+TEST(KeyTableOnTheDesktop, UnprefixedCodesAreUnique) {
     // Two plain keys on one code would be indistinguishable in the key table;
     // only the ISO key beside Enter deliberately shares the backslash's place.
     std::set<uint8_t> seen;
@@ -101,52 +111,77 @@ TEST(KeyMap, UnprefixedCodesAreUnique) {
     }
 }
 
-TEST(KeyMap, KeysAPcLacksAreNotMapped) {
+TEST(KeyTableOnTheDesktop, KeysAPcLacksAreNotMapped) {
     for (SDL_Scancode s : {SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_KP_EQUALS, SDL_SCANCODE_F13,
                            SDL_SCANCODE_MUTE, SDL_SCANCODE_AUDIONEXT}) {
         EXPECT_FALSE(set1KeyFor(s).has_value()) << SDL_GetScancodeName(s);
     }
 }
 
-struct TypedCase {
-    SDL_Scancode scancode;
-    bool numLock;
-    TypedKind kind;
-};
-
-TEST(KeyMap, TypedKindOfEachSortOfKey) {
+// What a press types with the key table off: the system's character, or
+// bytes of the key's own.
+TEST(KeyTableOnTheDesktop, PressesTypeAsTheirKindSays) {
+    using namespace std::string_literals;
+    struct TypedCase {
+        SDL_Scancode scancode;
+        bool numLock;
+        bool systemText;
+        std::string bytes;
+    };
     const TypedCase cases[] = {
-        {SDL_SCANCODE_BACKSPACE, false, TypedKind::control},
-        {SDL_SCANCODE_RETURN, false, TypedKind::control},
-        {SDL_SCANCODE_KP_ENTER, true, TypedKind::control},
-        {SDL_SCANCODE_ESCAPE, false, TypedKind::control},
-        {SDL_SCANCODE_TAB, false, TypedKind::control},
-        {SDL_SCANCODE_A, false, TypedKind::text},
-        {SDL_SCANCODE_5, false, TypedKind::text},
-        {SDL_SCANCODE_SPACE, false, TypedKind::text},
-        {SDL_SCANCODE_SLASH, false, TypedKind::text},
-        {SDL_SCANCODE_KP_DIVIDE, false, TypedKind::text},
-        {SDL_SCANCODE_KP_8, true, TypedKind::text},
-        {SDL_SCANCODE_KP_8, false, TypedKind::extended},
-        {SDL_SCANCODE_KP_PERIOD, false, TypedKind::extended},
-        {SDL_SCANCODE_UP, true, TypedKind::extended},
-        {SDL_SCANCODE_DELETE, false, TypedKind::extended},
-        {SDL_SCANCODE_F1, false, TypedKind::extended},
-        {SDL_SCANCODE_F12, false, TypedKind::extended},
-        {SDL_SCANCODE_LSHIFT, false, TypedKind::none},
-        {SDL_SCANCODE_RALT, false, TypedKind::none},
-        {SDL_SCANCODE_CAPSLOCK, false, TypedKind::none},
-        {SDL_SCANCODE_MUTE, false, TypedKind::none},
+        {SDL_SCANCODE_BACKSPACE, false, false, "\b"},
+        {SDL_SCANCODE_RETURN, false, false, "\r"},
+        {SDL_SCANCODE_KP_ENTER, true, false, "\r"},
+        {SDL_SCANCODE_ESCAPE, false, false, "\x1b"},
+        {SDL_SCANCODE_TAB, false, false, "\t"},
+        {SDL_SCANCODE_A, false, true, ""},
+        {SDL_SCANCODE_5, false, true, ""},
+        {SDL_SCANCODE_SPACE, false, true, ""},
+        {SDL_SCANCODE_NONUSHASH, false, true, ""},
+        {SDL_SCANCODE_KP_DIVIDE, false, true, ""},
+        {SDL_SCANCODE_KP_8, true, true, ""},
+        {SDL_SCANCODE_KP_8, false, false, "\0\x48"s},
+        {SDL_SCANCODE_KP_PERIOD, false, false, "\0\x53"s},
+        {SDL_SCANCODE_UP, true, false, "\0\x48"s},
+        {SDL_SCANCODE_DELETE, false, false, "\0\x53"s},
+        {SDL_SCANCODE_F1, false, false, "\0\x3b"s},
+        {SDL_SCANCODE_F12, false, false, "\0\x58"s},
+        {SDL_SCANCODE_SYSREQ, false, false, "\0\x54"s},
+        {SDL_SCANCODE_LSHIFT, false, false, ""},
+        {SDL_SCANCODE_RALT, false, false, ""},
+        {SDL_SCANCODE_CAPSLOCK, false, false, ""},
+        {SDL_SCANCODE_PAUSE, false, false, ""},
     };
     for (const TypedCase& c : cases) {
-        EXPECT_EQ(typedKindFor(c.scancode, c.numLock), c.kind)
-            << SDL_GetScancodeName(c.scancode) << " numLock " << c.numLock;
+        SCOPED_TRACE(SDL_GetScancodeName(c.scancode) + std::string(c.numLock ? " NumLock on" : ""));
+        const KeyRow* row = keyForUsage(c.scancode);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(typesSystemText(*row, c.numLock), c.systemText);
+        EXPECT_EQ(typedBytes(*row, c.numLock), c.bytes);
     }
-    EXPECT_EQ(controlByteFor(SDL_SCANCODE_BACKSPACE), 8);
-    EXPECT_EQ(controlByteFor(SDL_SCANCODE_TAB), 9);
-    EXPECT_EQ(controlByteFor(SDL_SCANCODE_RETURN), 13);
-    EXPECT_EQ(controlByteFor(SDL_SCANCODE_KP_ENTER), 13);
-    EXPECT_EQ(controlByteFor(SDL_SCANCODE_ESCAPE), 27);
+}
+
+// Every row of the table names real SDL scancodes (so SDL knows a name for
+// each usage), and the keys that both builds used to map differently are
+// now one: the ISO key beside Enter is the backslash, the Japanese and
+// Brazilian keys and SysRq reach the key table.
+TEST(KeyTableOnTheDesktop, EveryUsageIsAScancodeSdlKnows) {
+    for (const KeyRow& row : keyRows()) {
+        for (uint16_t usage : {row.usage, row.isoUsage}) {
+            if (usage == 0) continue;
+            EXPECT_STRNE(SDL_GetScancodeName(static_cast<SDL_Scancode>(usage)), "") << row.code << " " << usage;
+            EXPECT_EQ(keyForUsage(usage), &row) << row.code;
+        }
+    }
+    EXPECT_EQ(keyForUsage(SDL_SCANCODE_NONUSHASH), keyForUsage(SDL_SCANCODE_BACKSLASH));
+    EXPECT_EQ(set1KeyFor(SDL_SCANCODE_INTERNATIONAL1), (Set1Key{false, 115}));
+    EXPECT_EQ(set1KeyFor(SDL_SCANCODE_INTERNATIONAL2), (Set1Key{false, 112}));
+    EXPECT_EQ(set1KeyFor(SDL_SCANCODE_INTERNATIONAL3), (Set1Key{false, 125}));
+    EXPECT_EQ(set1KeyFor(SDL_SCANCODE_INTERNATIONAL4), (Set1Key{false, 121}));
+    EXPECT_EQ(set1KeyFor(SDL_SCANCODE_INTERNATIONAL5), (Set1Key{false, 123}));
+    EXPECT_EQ(set1KeyFor(SDL_SCANCODE_SYSREQ), (Set1Key{false, 84}));
+    ASSERT_NE(keyForUsage(SDL_SCANCODE_PAUSE), nullptr);
+    EXPECT_TRUE(keyForUsage(SDL_SCANCODE_PAUSE)->pause);
 }
 
 }  // namespace
