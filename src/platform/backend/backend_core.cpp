@@ -83,6 +83,7 @@ std::string BackendCore::consoleText() const {
 // Keyboard.
 
 void BackendCore::captureKeys(KeySink sink) {
+    deliverHeldReleases(true);
     tableGoingOn(!capturing());
     held_.reset();
     sink_ = std::move(sink);
@@ -90,16 +91,23 @@ void BackendCore::captureKeys(KeySink sink) {
 
 void BackendCore::releaseKeys() {
     if (capturing()) {
+        deliverHeldReleases(true);
         tableGoingOff();
     }
     sink_ = nullptr;
     held_.reset();
+    releaseHeld_.reset();
     tableOff();
     // Nothing typed while the table was on may reach the typed input.
     typed_.clear();
 }
 
-void BackendCore::pollEvents() { noteIdle(pump()); }
+void BackendCore::pollEvents() {
+    if (keepTaps_) {
+        deliverHeldReleases(false);
+    }
+    noteIdle(pump());
+}
 
 std::string BackendCore::readTypedKey() {
     beforeTypedRead();
@@ -136,6 +144,24 @@ void BackendCore::deliverKey(Set1Key key, bool press) {
     if (!capturing()) {
         return;
     }
+    const auto slot = static_cast<std::size_t>(slotOf(key));
+    if (press) {
+        if (releaseHeld_.test(slot)) {
+            // The held release first, so that this press is a press again.
+            releaseHeld_.reset(slot);
+            sendKey(key, false);
+        }
+        if (!held_.test(slot)) {
+            pollsSincePress_[slot] = 0;
+        }
+    } else if (keepTaps_ && held_.test(slot) && pollsSincePress_[slot] < pollsBeforeRelease) {
+        releaseHeld_.set(slot);
+        return;
+    }
+    sendKey(key, press);
+}
+
+void BackendCore::sendKey(Set1Key key, bool press) {
     held_.set(static_cast<std::size_t>(slotOf(key)), press);
     if (key.prefixed) {
         sink_(set1::prefix);
@@ -154,9 +180,28 @@ void BackendCore::releaseHeldKeys() {
     if (!capturing()) {
         return;
     }
+    releaseHeld_.reset();
     for (int slot = 0; slot < keySlots; ++slot) {
         if (held_.test(static_cast<std::size_t>(slot))) {
-            deliverKey(keyInSlot(slot), false);
+            sendKey(keyInSlot(slot), false);
+        }
+    }
+}
+
+void BackendCore::deliverHeldReleases(bool all) {
+    if (!capturing()) {
+        return;
+    }
+    for (std::size_t slot = 0; slot < held_.size(); ++slot) {
+        if (!held_.test(slot)) {
+            continue;
+        }
+        if (pollsSincePress_[slot] < pollsBeforeRelease) {
+            ++pollsSincePress_[slot];
+        }
+        if (releaseHeld_.test(slot) && (all || pollsSincePress_[slot] >= pollsBeforeRelease)) {
+            releaseHeld_.reset(slot);
+            sendKey(keyInSlot(static_cast<int>(slot)), false);
         }
     }
 }

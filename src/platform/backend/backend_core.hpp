@@ -51,6 +51,15 @@ public:
     void pollEvents() override;
     std::string readTypedKey() override;
 
+    // Quick taps kept: a key released before the game has polled the
+    // keyboard five times since its press (pollEvents; waits do not count)
+    // stays down in the table until it has, so that every press acts, however
+    // short. A new press of the key delivers its held release first; focus
+    // loss and the table going on or off deliver every release held. Off by
+    // default: then a press and release between two polls are never seen.
+    void setKeepTaps(bool keep) { keepTaps_ = keep; }
+    static constexpr int pollsBeforeRelease = 5;
+
     // What the display memory holds.
     bool graphicsMode() const { return graphics_; }
     std::span<const uint8_t, pictureBytes> picture() const { return display_; }
@@ -120,6 +129,10 @@ protected:
 
 private:
     void deliverPause();
+    void sendKey(Set1Key key, bool press);
+    // Counts a poll for every key down and delivers the releases held long
+    // enough; everything held when all is set.
+    void deliverHeldReleases(bool all);
 
     std::array<uint8_t, pictureBytes> display_{};
     std::array<uint32_t, paletteEntries> colours_{};
@@ -129,6 +142,9 @@ private:
 
     KeySink sink_;
     std::bitset<keySlots> held_;  // keys whose press reached the sink
+    bool keepTaps_ = false;
+    std::array<uint8_t, keySlots> pollsSincePress_{};  // up to pollsBeforeRelease
+    std::bitset<keySlots> releaseHeld_;  // released, but still down in the table
     std::deque<std::string> typed_;
     bool pressSeen_ = false;
     int idlePolls_ = 0;
