@@ -14,10 +14,26 @@ constexpr int space = ' ', comma = ',', cr = '\r', lf = '\n', quote = '"';
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// An item's text as a stop's reason shows it: at most 40 bytes of it.
+// An item's text as a stop's reason shows it: at most 40 bytes of it, with
+// the bytes that cannot be seen escaped (see shownBytes).
 std::string shown(const std::string& text) {
     constexpr std::size_t most = 40;
-    return text.size() <= most ? text : text.substr(0, most) + "...";
+    return text.size() <= most ? shownBytes(text) : shownBytes(text.substr(0, most)) + "...";
+}
+
+// The UTF-8 byte-order mark, which some editors write at the start of a text
+// file. The game reads bytes and takes it for part of the first item.
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+// Why a numeric item is no number, its text between quotes. A byte-order
+// mark is named as such: escaped alone, "\xEF\xBB\xBF1" would still leave
+// the player guessing where the bytes came from.
+std::string noNumberReason(int item, const std::string& text) {
+    std::string reason = "item " + std::to_string(item) + " is no number: \"" + shown(text) + "\"";
+    if (text.find(byteOrderMark) != std::string::npos) {
+        reason += " (" + shownBytes(byteOrderMark) + " is a byte-order mark; save the file without one)";
+    }
+    return reason;
 }
 
 // A line ends with CR LF as the game writes it, or with a lone LF or CR as
@@ -116,7 +132,7 @@ int64_t ItemReader::readNumber() {
     }
     std::optional<int64_t> value = numberValue(text_);
     if (!value) {
-        stop(message::badSettingsNumber, "item " + std::to_string(item_) + " is no number: \"" + shown(text_) + "\"");
+        stop(message::badSettingsNumber, noNumberReason(item_, text_));
     }
     return *value;
 }

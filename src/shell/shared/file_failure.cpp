@@ -18,6 +18,25 @@ std::string_view fileFailureMessage(FileError error) {
     return message::accessError;
 }
 
+std::string shownBytes(std::string_view bytes) {
+    constexpr char hexDigits[] = "0123456789ABCDEF";
+    std::string shown;
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '"') {
+            shown += '\\';
+            shown += c;
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += hexDigits[byte >> 4];
+            shown += hexDigits[byte & 0xF];
+        }
+    }
+    return shown;
+}
+
 namespace {
 
 void tellFileFailure() {

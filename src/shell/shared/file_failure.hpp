@@ -28,6 +28,14 @@ void stopOnFileFailure(FileError error);
 [[noreturn]] void stopForFileContents(const std::string& path, std::string reason,
                                       std::string_view message);
 
+// Bytes taken from a file's contents as a stop's reason shows them: printable
+// ASCII as it is, a backslash and a double quote escaped with a backslash,
+// and every other byte (control codes, DEL, anything beyond ASCII, such as
+// the byte-order mark some editors put first) as \xHH. Nothing invisible then
+// hides in the line, none of it steers the terminal, and an item that looks
+// like a number but holds more can be seen to.
+std::string shownBytes(std::string_view bytes);
+
 // The file operations a loader or writer uses, each stopping on failure:
 // "Path not found", "File not found", "Path/File access error", "Disk full".
 void openOrStop(InputFile& file, const std::string& name);

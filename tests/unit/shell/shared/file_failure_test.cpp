@@ -83,8 +83,17 @@ TEST_F(FileFailureLine, NamesTheFileAndWhyForEveryKindOfStop) {
          [] { loadOptions(); }, message::badSettingsNumber, "options.cfg", "item 2 is no number: \"green\""},
         {"delay beyond 32 bits", [this] { writeDataFile("delay.cfg", "99999999999\r\n"); },
          [] { delayFile(0); }, message::overflow, "delay.cfg", "item 1 is out of range: 99999999999"},
-        {"control codes shown as ?", [this] { writeDataFile("options.cfg", "0,\x1b[2J,0\r\n"); },
-         [] { loadOptions(); }, message::badSettingsNumber, "options.cfg", "item 2 is no number: \"?[2J\""},
+        // Bytes that cannot be seen are escaped, so nothing hides in the
+        // line and nothing in it steers the terminal.
+        {"control codes escaped", [this] { writeDataFile("options.cfg", "0,\x1b[2J,0\r\n"); },
+         [] { loadOptions(); }, message::badSettingsNumber, "options.cfg", "item 2 is no number: \"\\x1B[2J\""},
+        {"byte-order mark named", [this] { writeDataFile("delay.cfg", "\xEF\xBB\xBF" "10000\r\n"); },
+         [] { delayFile(0); }, message::badSettingsNumber, "delay.cfg",
+         "item 1 is no number: \"\\xEF\\xBB\\xBF10000\" (\\xEF\\xBB\\xBF is a byte-order mark; save the file without one)"},
+        {"no-break space, tab, quote and backslash escaped", [this] {
+             writeDataFile("options.cfg", "0,1\xC2\xA0\t\"\\,0\r\n");
+         }, [] { loadOptions(); }, message::badSettingsNumber, "options.cfg",
+         "item 2 is no number: \"1\\xC2\\xA0\\x09\\\"\\\\\""},
         {"image file of 8 bytes", [this] { writeDataFile("2.gfx", std::string(8, '\0')); },
          [] { loadBank(dataPath + "2.gfx", blastBank); }, message::subscript, "2.gfx", "file too short"},
         {"guns file of one image", [this] {
