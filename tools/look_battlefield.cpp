@@ -142,7 +142,7 @@ bool endsInPng(const std::string& name) { return endsWithIgnoringCase(name, ".pn
 // size, with the game's own scaler: black where the 4:3 rectangle leaves room.
 RgbImage onScreen(const RgbImage& picture, std::pair<int, int> screen) {
     const auto [width, height] = screen;
-    const SDL_Rect place = targetRect(ScaleMode::even, width, height, picture.width, picture.height);
+    const PageRect place = targetRect(ScaleMode::even, width, height, picture.width, picture.height);
     RgbImage shown{width, height, std::vector<uint32_t>(static_cast<std::size_t>(width) * height, 0)};
     Scaler scaler;
     scaler.configure(ScaleMode::even, picture.width, picture.height, place.w, place.h);

@@ -74,29 +74,13 @@
     return source;
   }
 
-  // The largest 4:3 rectangle that fits, centred.
-  function fourByThree(width, height) {
-    let w = width, h = Math.floor(width * 3 / 4);
-    if (width * 3 >= height * 4) { h = height; w = Math.floor(height * 4 / 3); }
-    return centred(width, height, w, h);
-  }
-
-  function centred(width, height, w, h) {
-    return { x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), w, h };
-  }
-
-  // Each source pixel a whole number of screen pixels wide (as many as fit)
-  // and the whole number nearest the 4:3 shape tall.
-  function integerRect(width, height, sourceWidth, sourceHeight) {
-    const shape = (3 * sourceWidth) / (4 * sourceHeight);
-    for (let across = Math.floor(width / sourceWidth); across >= 1; --across) {
-      const down = Math.max(1, Math.round(across * shape));
-      if (down * sourceHeight <= height) {
-        return centred(width, height, across * sourceWidth, down * sourceHeight);
-      }
-    }
-    return fourByThree(width, height);
-  }
+  // Where the picture goes and the canvas's size, and the screenshot's
+  // name, come from the game's code (src/platform/web/page_layout.cpp),
+  // which the desktop window takes them from too: given by attachLayout
+  // before the game attaches its display memory.
+  let layout = null;
+  // The scale modes by the numbers the game's code gives them.
+  const scaleModes = { even: 0, sharp: 1, integer: 2 };
 
   // The canvas holds the picture at its own size (sharp, integer) or
   // enlarged by whole numbers with crisp pixels (even), and the page scales
@@ -105,7 +89,7 @@
   // the page's compositor costs a fraction of scaling in the canvas.
   function draw() {
     framePending = false;
-    if (!memory) return;
+    if (!memory || !layout) return;
     const source = fillImage();
     const ratio = window.devicePixelRatio || 1;
     const game = $("game");
@@ -113,12 +97,8 @@
     const height = Math.max(1, Math.round(game.clientHeight * ratio));
     const mode = scaleMode();
     const sw = source.canvas.width, sh = source.canvas.height;
-    const rect = mode === "integer" ? integerRect(width, height, sw, sh) : fourByThree(width, height);
-    let backWidth = sw, backHeight = sh;
-    if (mode === "even") {
-      backWidth = sw * Math.max(1, Math.ceil(rect.w / sw));
-      backHeight = sh * Math.max(1, Math.ceil(rect.h / sh));
-    }
+    const rect = layout.place(scaleModes[mode], width, height, sw, sh);
+    const backWidth = rect.canvasWidth, backHeight = rect.canvasHeight;
     if (screen.width !== backWidth || screen.height !== backHeight) {
       screen.width = backWidth;
       screen.height = backHeight;
@@ -337,13 +317,6 @@
 
   let lastScreenshot = null;
 
-  function screenshotName() {
-    const now = new Date();
-    const two = (n) => String(n).padStart(2, "0");
-    return "volmark-" + now.getFullYear() + two(now.getMonth() + 1) + two(now.getDate()) + "-" +
-           two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds()) + ".png";
-  }
-
   // The picture at the game's own size in its exact colours (320x200, or
   // 640x200 for the text console), encoded by the browser.
   function takeScreenshot() {
@@ -360,7 +333,7 @@
       if (!blob) return;
       const link = document.createElement("a");
       link.href = URL.createObjectURL(blob);
-      link.download = screenshotName();
+      link.download = layout.screenshotName();
       document.body.appendChild(link);
       link.click();
       link.remove();
@@ -397,6 +370,7 @@
   // --- What the game calls ------------------------------------------------
 
   globalThis.volmarkPage = {
+    attachLayout(functions) { layout = functions; },
     attach(places) {
       memory = places;
       running = true;

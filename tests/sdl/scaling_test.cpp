@@ -1,5 +1,6 @@
-// Where each scale mode puts the picture and the console, and what the
-// scaler draws there.
+// What the window shows where the page geometry puts the picture (the
+// rectangles themselves: tests/unit/platform/backend/page_geometry_test.cpp),
+// and what the scaler draws there.
 
 #include "platform/sdl/scaling.hpp"
 
@@ -22,62 +23,6 @@ void expectRect(const SDL_Rect& got, const SDL_Rect& want, const char* what) {
     EXPECT_EQ(got.y, want.y) << what;
     EXPECT_EQ(got.w, want.w) << what;
     EXPECT_EQ(got.h, want.h) << what;
-}
-
-TEST(TargetRect, EachModeForCommonScreens) {
-    struct Case {
-        const char* what;
-        ScaleMode mode;
-        int width, height, sourceWidth, sourceHeight;
-        SDL_Rect want;
-    };
-    const Case cases[] = {
-        // even and sharp: the largest 4:3 rectangle.
-        {"even 1280x1024", ScaleMode::even, 1280, 1024, 320, 200, {0, 32, 1280, 960}},
-        {"sharp 1920x1080", ScaleMode::sharp, 1920, 1080, 320, 200, {240, 0, 1440, 1080}},
-        {"even 640x480", ScaleMode::even, 640, 480, 320, 200, {0, 0, 640, 480}},
-        {"sharp 800x600", ScaleMode::sharp, 800, 600, 320, 200, {0, 0, 800, 600}},
-        // integer: pixels 4x5 (1280x1000), 4x5, 2x2, 2x2.
-        {"integer 1280x1024", ScaleMode::integer, 1280, 1024, 320, 200, {0, 12, 1280, 1000}},
-        {"integer 1920x1080", ScaleMode::integer, 1920, 1080, 320, 200, {320, 40, 1280, 1000}},
-        {"integer 640x480", ScaleMode::integer, 640, 480, 320, 200, {0, 40, 640, 400}},
-        {"integer 800x600", ScaleMode::integer, 800, 600, 320, 200, {80, 100, 640, 400}},
-        // 8x10 would need 2560x2000, 7x8 2240x1600: 6x7 fits.
-        {"integer 2560x1440", ScaleMode::integer, 2560, 1440, 320, 200, {320, 20, 1920, 1400}},
-        // The console's dots are 2.4 times as tall as wide: 2x5.
-        {"integer console 1280x1024", ScaleMode::integer, 1280, 1024, 640, 200, {0, 12, 1280, 1000}},
-        // Too small for whole pixels: the 4:3 rectangle.
-        {"integer 300x200", ScaleMode::integer, 300, 200, 320, 200, {17, 0, 266, 200}},
-    };
-    for (const Case& c : cases) {
-        expectRect(targetRect(c.mode, c.width, c.height, c.sourceWidth, c.sourceHeight), c.want,
-                   c.what);
-    }
-}
-
-TEST(WindowSize, IntegerWindowsFitTheirPictureExactlyOthersKeepTheDefault) {
-    struct Case {
-        const char* what;
-        ScaleMode mode;
-        int usableWidth, usableHeight;
-        int wantWidth, wantHeight;
-    };
-    const Case cases[] = {
-        {"integer 1280x1024", ScaleMode::integer, 1280, 1024, 1280, 1000},
-        {"integer full HD less a panel", ScaleMode::integer, 1920, 1040, 1280, 1000},
-        {"integer just the 4x5 picture", ScaleMode::integer, 1280, 1000, 1280, 1000},
-        {"integer one column short of 4x5", ScaleMode::integer, 1279, 1000, 960, 800},
-        {"integer 1024x768", ScaleMode::integer, 1024, 768, 640, 400},
-        {"integer 2560x1400", ScaleMode::integer, 2560, 1400, 1920, 1400},
-        {"integer too small for whole pixels", ScaleMode::integer, 300, 200, 266, 200},
-        {"even", ScaleMode::even, 1280, 1024, 960, 720},
-        {"sharp", ScaleMode::sharp, 1024, 768, 960, 720},
-    };
-    for (const Case& c : cases) {
-        const SDL_Point size = windowSizeFor(c.mode, c.usableWidth, c.usableHeight);
-        EXPECT_EQ(size.x, c.wantWidth) << c.what;
-        EXPECT_EQ(size.y, c.wantHeight) << c.what;
-    }
 }
 
 // The presenter's window under SDL's dummy driver, whose one display is

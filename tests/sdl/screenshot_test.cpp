@@ -1,6 +1,6 @@
 // F12 screenshots: the PNG file decoded again and compared pixel by pixel
 // with the display memory and colour table (graphics mode) or the console's
-// cells (text mode); its name; and F12 kept from the game.
+// cells (text mode); taken names skipped; and F12 kept from the game.
 
 #include "platform/sdl/screenshot.hpp"
 
@@ -87,12 +87,6 @@ std::tm timeOf(int year, int month, int day, int hour, int minute, int second) {
     time.tm_min = minute;
     time.tm_sec = second;
     return time;
-}
-
-TEST(ScreenshotName, IsTheDateAndTimeAndTheAttempt) {
-    EXPECT_EQ(screenshotName(timeOf(2026, 12, 21, 13, 45, 2), 1), "volmark-20261221-134502.png");
-    EXPECT_EQ(screenshotName(timeOf(2026, 12, 21, 13, 45, 2), 2), "volmark-20261221-134502-2.png");
-    EXPECT_EQ(screenshotName(timeOf(1999, 1, 5, 0, 0, 9), 12), "volmark-19990105-000009-12.png");
 }
 
 TEST_F(ScreenshotFolder, TakenNamesAreSkippedAndNeverReplaced) {

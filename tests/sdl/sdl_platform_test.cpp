@@ -94,7 +94,7 @@ protected:
         std::vector<uint32_t> shown = backend->presenter().readPresented(outWidth, outHeight);
         EXPECT_FALSE(shown.empty());
         if (shown.empty()) return 0xDEADBEEF;
-        SDL_Rect r = fourByThreeRect(outWidth, outHeight);
+        SDL_Rect r = sdlRect(fourByThreeRect(outWidth, outHeight));
         int sx = r.x + (2 * x + 1) * r.w / (2 * width);
         int sy = r.y + (2 * y + 1) * r.h / 400;
         return shown[static_cast<std::size_t>(sy * outWidth + sx)] & 0xFFFFFF;

@@ -6,7 +6,8 @@
 //
 // In order: the main menu's picture (the page's screenshot PNG, and the file
 // its Screenshot button downloads) equals the desktop program's F12 picture
-// pixel for pixel; Up and Down move the highlight and SPACE chooses; the
+// pixel for pixel; each scale mode puts the picture where the game's own
+// geometry says; Up and Down move the highlight and SPACE chooses; the
 // options screen's Delay is lowered and kept by Done, and after a reload the
 // game starts with it; a two-player match is played to its result screen;
 // Exit shows the credits on the page and ends the program; and the
@@ -119,6 +120,33 @@ async function buttonSavesTheMenu(game) {
   if (verdict !== null) throw new Error(`the Screenshot button's ${name} is not the desktop's F12 picture: ${verdict}`);
   await client.detach();
   return name;
+}
+
+// Where each scale mode puts the canvas in the page's 1280x858 game area
+// (the 1280x900 window less the controls' 3em), and the size of the
+// canvas's own picture: the places the game's geometry (page_geometry.cpp,
+// which the desktop window uses too) gives an output of that size, and in
+// the even mode the picture enlarged by whole numbers to reach its place.
+async function pictureInItsPlace(game) {
+  const area = await game.page.evaluate(() => [document.getElementById('game').clientWidth,
+                                               document.getElementById('game').clientHeight].join('x'));
+  if (area !== '1280x858') throw new Error(`the page's game area is ${area}, not 1280x858`);
+  const places = {
+    even: '68,0,1144,858 canvas 1280x1000', sharp: '68,0,1144,858 canvas 320x200',
+    integer: '160,29,960,800 canvas 320x200',
+  };
+  for (const mode of ['sharp', 'integer', 'even']) {
+    const place = await game.page.evaluate(async (mode) => {
+      const scale = document.getElementById('scale');
+      scale.value = mode;
+      scale.dispatchEvent(new Event('change'));
+      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+      const screen = document.getElementById('screen');
+      const at = ['left', 'top', 'width', 'height'].map((side) => parseFloat(screen.style[side]));
+      return `${at.join()} canvas ${screen.width}x${screen.height}`;
+    }, mode);
+    if (place !== places[mode]) throw new Error(`${mode}: the picture is at ${place}, not ${places[mode]}`);
+  }
 }
 
 async function menuMovesAndChooses(game) {
@@ -251,6 +279,8 @@ async function main() {
     await sameMenuAsDesktop(game);
     console.log('main menu: the same picture as the desktop F12 screenshot');
     console.log(`screenshot button: saved ${await buttonSavesTheMenu(game)}, the same picture`);
+    await pictureInItsPlace(game);
+    console.log('picture: even, sharp and integer each in the place the game\'s geometry gives');
     await menuMovesAndChooses(game);
     console.log('menu: Up and Down move the highlight');
     await lowerTheDelay(game);

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/picture.hpp"
-
 namespace volmark {
 
 namespace {
@@ -20,56 +18,14 @@ uint32_t blend(uint32_t a, uint32_t b, int weight) {
     return redBlue | green;
 }
 
-SDL_Rect centred(int outputWidth, int outputHeight, int width, int height) {
-    return {(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
-}
-
 }  // namespace
-
-SDL_Rect fourByThreeRect(int outputWidth, int outputHeight) {
-    int width = outputWidth;
-    int height = outputWidth * 3 / 4;
-    if (outputWidth * 3 >= outputHeight * 4) {  // wider than 4:3: bars left and right
-        height = outputHeight;
-        width = outputHeight * 4 / 3;
-    }
-    return centred(outputWidth, outputHeight, width, height);
-}
-
-SDL_Rect integerRect(int outputWidth, int outputHeight, int sourceWidth, int sourceHeight) {
-    // The height of a source pixel per unit of its width at 4:3.
-    const double shape = (3.0 * sourceWidth) / (4.0 * sourceHeight);
-    for (int across = outputWidth / sourceWidth; across >= 1; --across) {
-        const int down = std::max(1, static_cast<int>(std::lround(across * shape)));
-        if (down * sourceHeight <= outputHeight) {
-            return centred(outputWidth, outputHeight, across * sourceWidth, down * sourceHeight);
-        }
-    }
-    return fourByThreeRect(outputWidth, outputHeight);
-}
-
-SDL_Rect targetRect(ScaleMode mode, int outputWidth, int outputHeight, int sourceWidth,
-                    int sourceHeight) {
-    if (mode == ScaleMode::integer) {
-        return integerRect(outputWidth, outputHeight, sourceWidth, sourceHeight);
-    }
-    return fourByThreeRect(outputWidth, outputHeight);
-}
-
-SDL_Point windowSizeFor(ScaleMode mode, int usableWidth, int usableHeight) {
-    if (mode != ScaleMode::integer) {
-        return {defaultWindowWidth, defaultWindowHeight};
-    }
-    const SDL_Rect picture = integerRect(usableWidth, usableHeight, pictureWidth, pictureHeight);
-    return {picture.w, picture.h};
-}
 
 std::vector<Scaler::Tap> Scaler::linearTaps(int sourceSize, int targetSize) {
     std::vector<Tap> taps(static_cast<std::size_t>(std::max(0, targetSize)));
     if (sourceSize <= 0 || targetSize <= 0) {
         return taps;
     }
-    const int factor = (targetSize + sourceSize - 1) / sourceSize;  // the whole-number enlargement
+    const int factor = wholeEnlargement(sourceSize, targetSize);
     const int enlarged = sourceSize * factor;
     for (int i = 0; i < targetSize; ++i) {
         // The centre of target pixel i in enlarged pixels, less half a pixel:

@@ -1,42 +1,19 @@
 #pragma once
-// Where the 320x200 picture (or the 640x200 text console) goes on the screen
-// in each scale mode, and the even mode's smooth scaling itself. Both images
-// are shown as a PC display shows them, 4:3 whatever their pixel counts.
+// The even mode's smooth scaling, and the sharp and integer modes' nearest
+// neighbour, of the picture or the text console to the rectangle that the
+// page geometry (platform/backend/page_geometry.hpp) gives it.
 
 #include <SDL2/SDL.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/sdl/display_options.hpp"
+#include "platform/backend/page_geometry.hpp"
 
 namespace volmark {
 
-// The largest 4:3 rectangle that fits in the output, centred.
-SDL_Rect fourByThreeRect(int outputWidth, int outputHeight);
-
-// The integer mode's rectangle for a sourceWidth x sourceHeight image shown
-// at 4:3: each source pixel is a whole number of screen pixels wide (as many
-// as fit) and the whole number nearest to the 4:3 shape tall (1.2 times the
-// width for the picture, 2.4 times for the console); a smaller width is
-// taken while that height does not fit. Centred; where not even one screen
-// pixel per source pixel fits, the 4:3 rectangle.
-SDL_Rect integerRect(int outputWidth, int outputHeight, int sourceWidth, int sourceHeight);
-
-// The rectangle the image fills in the given mode.
-SDL_Rect targetRect(ScaleMode mode, int outputWidth, int outputHeight, int sourceWidth,
-                    int sourceHeight);
-
-// The size of a window, where the picture is not full screen.
-constexpr int defaultWindowWidth = 960;
-constexpr int defaultWindowHeight = 720;
-
-// The size a window opens at on a desktop whose usable area (less panels
-// and the window's frame) is usableWidth x usableHeight: in the integer
-// mode exactly the largest integer picture that fits (integerRect for the
-// 320x200 picture), so no black surrounds it; in the others the default,
-// where the picture fills the window.
-SDL_Point windowSizeFor(ScaleMode mode, int usableWidth, int usableHeight);
+// A rectangle of the page geometry as SDL takes it.
+inline SDL_Rect sdlRect(const PageRect& rect) { return {rect.x, rect.y, rect.w, rect.h}; }
 
 // Scales 0x00RRGGBB images to a target size, in any region of them. In the
 // sharp and integer modes each screen pixel takes the colour of the source

@@ -134,7 +134,7 @@ void ScreenPresenter::presentConsole(const TextConsole& console) {
 void ScreenPresenter::show(const Image& image, ScaleMode mode) {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
-    const SDL_Rect target = targetRect(mode, width, height, image.width, image.height);
+    const SDL_Rect target = sdlRect(targetRect(mode, width, height, image.width, image.height));
     if (target.w != lastOutput_.w || target.h != lastOutput_.h || width != lastOutput_.x ||
         height != lastOutput_.y) {
         windowStale_ = true;  // a new size: the window's surface is new too
@@ -282,7 +282,8 @@ SDL_Point ScreenPresenter::windowedSize() const {
         usable.w -= left + right;
         usable.h -= top + bottom;
     }
-    return windowSizeFor(scale_, usable.w, usable.h);
+    const PageSize size = windowSizeFor(scale_, usable.w, usable.h);
+    return {size.width, size.height};
 }
 
 bool ScreenPresenter::fullscreen() const {

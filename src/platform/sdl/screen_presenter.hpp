@@ -1,7 +1,8 @@
 #pragma once
 // The window and what it shows: the 320x200 picture or the 80x25 text
 // console, each scaled to a 4:3 rectangle as the scale mode says (see
-// scaling.hpp), with black bars around it.
+// platform/backend/page_geometry.hpp and scaling.hpp), with black bars
+// around it.
 
 #include <SDL2/SDL.h>
 

@@ -1,10 +1,10 @@
 #include "platform/sdl/screenshot.hpp"
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/backend/console_picture.hpp"
+#include "platform/backend/screenshot_name.hpp"
 #include "platform/file_services.hpp"
 #include "platform/backend/display_colours.hpp"
 
@@ -71,17 +71,6 @@ RgbImage consoleImage(const TextConsole& console) {
     drawConsolePicture(console, std::span<uint32_t, consolePicturePixels>(image.pixels), rgb888(consoleInk()),
                        uint32_t{0});
     return image;
-}
-
-std::string screenshotName(const std::tm& time, int attempt) {
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", time.tm_year + 1900,
-                  time.tm_mon + 1, time.tm_mday, time.tm_hour, time.tm_min, time.tm_sec);
-    std::string name = "volmark-" + std::string(stamp);
-    if (attempt > 1) {
-        name += "-" + std::to_string(attempt);
-    }
-    return name + ".png";
 }
 
 ScreenshotResult saveScreenshot(const RgbImage& image, const std::string& directory,

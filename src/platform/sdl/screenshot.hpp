@@ -22,10 +22,6 @@ RgbImage pictureImage(PictureView indices, const std::array<uint32_t, paletteEnt
 // The text console: every cell's glyph, light grey dots on black.
 RgbImage consoleImage(const TextConsole& console);
 
-// "volmark-YYYYMMDD-HHMMSS.png" for the local time; from the second attempt
-// on, "-2", "-3" and so on before the extension.
-std::string screenshotName(const std::tm& time, int attempt);
-
 struct ScreenshotResult {
     bool saved = false;
     std::string path;     // the file written, or the one that failed, as an absolute path
@@ -33,7 +29,7 @@ struct ScreenshotResult {
 };
 
 // Writes the image as a PNG into `directory` (which ends in '/') under the
-// first name for `time` that no file has yet; a file already there is never
+// first name for `time` (screenshot_name.hpp) that no file has yet; a file already there is never
 // replaced. On failure nothing is left behind.
 ScreenshotResult saveScreenshot(const RgbImage& image, const std::string& directory,
                                 const std::tm& time);

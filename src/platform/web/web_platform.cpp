@@ -10,6 +10,7 @@
 #include "platform/backend/display_colours.hpp"
 #include "platform/backend/key_table.hpp"
 #include "platform/backend/local_clock.hpp"
+#include "platform/web/page_layout.hpp"
 
 namespace volmark::web {
 
@@ -88,6 +89,7 @@ EM_ASYNC_JS(void, page_waitForInput, (double milliseconds), {
 namespace volmark::web {
 
 WebPlatform::WebPlatform() {
+    attachPageLayout();
     const Rgb6 ink = consoleInk();
     page_attach(displayMemory(), colours().data(), consoleImage_.data(), rgb888(ink));
     consoleChanged();
