@@ -6,6 +6,7 @@ namespace volmark::web {
 
 void WaitPacer::beginWait(double now, double milliseconds) {
     deadline_ = now + std::max(carry_, -longestCatchUp) + std::max(0.0, milliseconds);
+    yieldedInWait_ = false;
 }
 
 WaitPacer::Step WaitPacer::next(double now) const {
@@ -13,7 +14,7 @@ WaitPacer::Step WaitPacer::next(double now) const {
     if (ahead > timerResolution) {
         return {true, ahead};
     }
-    if (frameYieldDue(now)) {
+    if (!yieldedInWait_ || frameYieldDue(now)) {
         return {true, 0};
     }
     return {};

@@ -8,11 +8,14 @@
 // So the waits run against a deadline, and what one wait leaves over
 // carries into the next: a wait whose deadline lies more than the timer
 // resolution ahead gives control to the browser until the deadline; one
-// whose deadline is nearer returns at once and the next wait lasts that much
-// longer; one that a late timeout made overrun makes the next one shorter,
+// whose deadline is nearer only lets the browser run what is pending (a
+// message to itself, which no browser holds back) and returns, and the next
+// wait lasts that much longer; one that a late timeout made overrun makes the next one shorter,
 // by up to a frame's worth. Over any stretch longer than a frame, the time
 // spent is what the waits asked for, and the work between them counts on
-// top as it does on the desktop. At least once a frame the game yields
+// top as it does on the desktop. Every wait gives control to the browser at
+// least once, so the keys read after it take every key event that came
+// before it, as the desktop's do; and at least once a frame the game yields
 // anyway, so keys arrive and pictures are shown during any work.
 //
 // Times are in milliseconds of the browser's monotonic clock.
@@ -36,7 +39,8 @@ public:
 
     // What to do next in the wait that began: nothing (the wait is over) or
     // give control to the browser for the given time (0: only let it run
-    // what is pending).
+    // what is pending). A wait that has not yet given control away does so
+    // before it ends.
     struct Step {
         bool yield = false;
         double milliseconds = 0;
@@ -47,7 +51,10 @@ public:
     // browser run now.
     bool frameYieldDue(double now) const { return now - lastYield_ >= frameInterval; }
     // The browser ran until `now`.
-    void yielded(double now) { lastYield_ = now; }
+    void yielded(double now) {
+        lastYield_ = now;
+        yieldedInWait_ = true;
+    }
 
     // Waiting on something else (a key) ended: earlier waits owe nothing
     // any more, and are owed nothing.
@@ -58,6 +65,7 @@ private:
     double deadline_ = 0;
     double carry_ = 0;
     double lastYield_ = 0;
+    bool yieldedInWait_ = false;
 };
 
 }  // namespace volmark::web

@@ -11,23 +11,30 @@ namespace {
 // A browser as the pacer sees it: a timeout of t milliseconds ends after
 // at least the timer resolution and `late` milliseconds more; letting the
 // browser run what is pending costs `pending`.
+// Key events reach the page's queue only while the browser runs: those that
+// come while the game works wait for its next yield.
 struct Browser {
     double late = 1.0;
     double pending = 0.05;
     double now = 1000.0;
     int yields = 0;
+    int timeouts = 0;
     double longestGap = 0;  // between two yields
     double lastYield = 1000.0;
+    std::vector<double> keyEvents;  // when each key event comes, in order
+    std::size_t queued = 0;         // how many of them the page has taken
 
     void wait(WaitPacer& pacer, double milliseconds) {
         pacer.beginWait(now, milliseconds);
         for (;;) {
             const WaitPacer::Step step = pacer.next(now);
             if (!step.yield) break;
+            if (step.milliseconds > 0) ++timeouts;
             now += step.milliseconds > 0 ? std::max(step.milliseconds, WaitPacer::timerResolution) + late : pending;
             ++yields;
             longestGap = std::max(longestGap, now - lastYield);
             lastYield = now;
+            while (queued < keyEvents.size() && keyEvents[queued] <= now) ++queued;
             pacer.yielded(now);
         }
         pacer.endWait(now);
@@ -54,7 +61,7 @@ TEST(WebWaitPacer, ShortWaitsKeepTheirTotalOverAFlight) {
         EXPECT_NEAR(browser.now - start, expected, 0.01 * expected);
         // Far fewer timeouts than waits: sleeping in every wait would have
         // taken at least twice as long.
-        EXPECT_LT(browser.yields, steps / 2);
+        EXPECT_LT(browser.timeouts, steps / 2);
         EXPECT_LE(browser.longestGap, WaitPacer::frameInterval + WaitPacer::timerResolution + late + 2.1);
     }
 }
@@ -93,6 +100,30 @@ TEST(WebWaitPacer, AnOverrunIsMadeUpByAFrameAtMost) {
     before = browser.now;
     browser.wait(pacer, 50.0);
     EXPECT_NEAR(browser.now - before, 50.0, 1e-9);
+}
+
+// The power bar: steps of a 4 ms wait and a little work, each followed by a
+// look at SPACE. A step whose deadline lies within the timer's 4 ms must
+// still let the browser hand over the key events that came meanwhile, or a
+// release is seen a step late on every other step and only every other
+// power can be had.
+TEST(WebWaitPacer, EveryKeyReadTakesTheEventsThatCameBeforeIt) {
+    for (double late : {0.0, 1.0, 3.0}) {
+        SCOPED_TRACE(late);
+        WaitPacer pacer;
+        Browser browser;
+        browser.late = late;
+        for (int i = 0; i < 400; ++i) browser.keyEvents.push_back(browser.now + 0.37 + i * 2.9);
+        constexpr double work = 0.1;
+        for (int step = 0; step < 300; ++step) {
+            browser.wait(pacer, 4.0);
+            // The key read at the end of the wait.
+            std::size_t before = 0;
+            while (before < browser.keyEvents.size() && browser.keyEvents[before] <= browser.now) ++before;
+            ASSERT_EQ(browser.queued, before) << "step " << step << " at " << browser.now;
+            browser.now += work;
+        }
+    }
 }
 
 TEST(WebWaitPacer, WorkWithoutWaitsYieldsOnceAFrame) {
