@@ -282,10 +282,17 @@ std::string usageText() {
     }
     text +=
         "\n"
-        "F12 saves a screenshot in the current directory; Alt+Enter switches between\n"
-        "window and full screen. On a game controller, A is SPACE, B and Back are ESC,\n"
-        "the pad's up and down are the cursor keys and Start is ENTER.\n";
+        "F12 saves a screenshot in the folder the game runs in: the current one, or\n"
+        "DIR of -C. The installed launcher runs the game in ~/.local/share/volmark\n"
+        "(or $XDG_DATA_HOME/volmark), so its screenshots are found there.\n"
+        "Alt+Enter switches between window and full screen. On a game controller, A\n"
+        "is SPACE, B and Back are ESC, the pad's up and down are the cursor keys and\n"
+        "Start is ENTER.\n";
     return text;
+}
+
+std::string usageErrorText(const std::string& error) {
+    return "volmark: " + error + "\nTry 'volmark --help' for more information.\n";
 }
 
 std::string versionText() { return programVersion() + "\n"; }

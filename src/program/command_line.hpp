@@ -25,7 +25,7 @@ struct CommandLine {
         play,        // start the game with these options
         showHelp,    // print usageText() to standard output, status 0
         showVersion, // print versionText() to standard output, status 0
-        usageError,  // print `error` and usageText() to standard error, status 2
+        usageError,  // print usageErrorText(error) to standard error, status 2
     };
     Action action = Action::play;
     DisplayOptions display;
@@ -52,6 +52,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // "Usage: volmark [OPTION]..." and a line for each option.
 std::string usageText();
+// What standard error gets for a usage error, as GNU programs write it: the
+// one line saying what was wrong, and where the whole usage is found.
+std::string usageErrorText(const std::string& error);
 // The name and version of the program, one line.
 std::string versionText();
 

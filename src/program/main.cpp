@@ -59,7 +59,7 @@ int answerCommandLine(const CommandLine& line) {
             std::fputs(volmark::versionText().c_str(), stdout);
             return 0;
         case Action::usageError:
-            std::fprintf(stderr, "volmark: %s\n%s", line.error.c_str(), volmark::usageText().c_str());
+            std::fputs(volmark::usageErrorText(line.error).c_str(), stderr);
             return volmark::usageErrorStatus;
     }
     return 1;
@@ -94,8 +94,9 @@ int createRecordingFile(const std::string& path, std::FILE*& file) {
             file = created.stream;
             return -1;
         case volmark::NewFileResult::exists:
-            std::fprintf(stderr, "volmark: '%s' exists already; --record never writes over a file\n%s",
-                         path.c_str(), volmark::usageText().c_str());
+            std::fputs(volmark::usageErrorText("'" + path + "' exists already; --record never writes over a file")
+                           .c_str(),
+                       stderr);
             return volmark::usageErrorStatus;
         case volmark::NewFileResult::failed:
             break;

@@ -35,7 +35,6 @@ run --help
 [[ $STATUS -eq 0 ]] || fail "--help exits with $STATUS"
 [[ -z "$ERR" ]] || fail "--help writes to standard error: $ERR"
 [[ "$OUT" == "Usage: volmark [OPTION]..."* ]] || fail "--help prints no usage: $OUT"
-USAGE="$OUT"
 
 run --version
 [[ $STATUS -eq 0 ]] || fail "--version exits with $STATUS"
@@ -50,8 +49,8 @@ expect_usage_error() {
   run "$@"
   [[ $STATUS -eq 2 ]] || fail "'$*' exits with $STATUS, not 2 (stderr: $ERR)"
   [[ -z "$OUT" ]] || fail "'$*' writes to standard output: $OUT"
-  [[ "$ERR" == "volmark: $message"$'\n'"$USAGE" ]] ||
-    fail "'$*' writes other than its message and the usage to standard error: $ERR"
+  [[ "$ERR" == "volmark: $message"$'\n'"Try 'volmark --help' for more information." ]] ||
+    fail "'$*' writes other than its message and where the help is to standard error: $ERR"
 }
 
 expect_usage_error "unrecognized option '--bogus'" --bogus
@@ -59,6 +58,11 @@ expect_usage_error "option '--scale' requires an argument" --window --scale
 expect_usage_error "invalid argument 'blurry' for '--scale': must be even, sharp or integer" \
   --scale=blurry
 expect_usage_error "unexpected argument 'data'" data
+# An existing file for --record is refused the same way, and left as it was.
+printf 'mine' >"$WORK_DIR/taken.vmr"
+expect_usage_error "'taken.vmr' exists already; --record never writes over a file" --record taken.vmr
+[[ "$(cat "$WORK_DIR/taken.vmr")" == mine ]] || fail "a refused --record changed the file"
+rm -f "$WORK_DIR/taken.vmr"
 
 [[ -z "$(ls -A "$WORK_DIR" | grep -v -x -e out -e err)" ]] || fail "the program left files behind"
 echo "command_line: ok"

@@ -182,6 +182,22 @@ TEST(CommandLine, UsageListsEveryOptionWithinEightyColumns) {
     }
 }
 
+// A usage error says what was wrong in one line and where the usage is, as
+// GNU programs do, instead of the whole usage after it.
+TEST(CommandLine, UsageErrorIsOneLineAndWhereTheHelpIs) {
+    const std::string said = usageErrorText(parse({"--turbo"}).error);
+    EXPECT_EQ(said, "volmark: unrecognized option '--turbo'\nTry 'volmark --help' for more information.\n");
+    EXPECT_EQ(said.find(usageText()), std::string::npos);
+}
+
+// Started through the installed launcher, the game runs in the game folder
+// the launcher makes (dist/volmark.sh.in), and F12 saves there.
+TEST(CommandLine, HelpSaysWhereTheLaunchersScreenshotsGo) {
+    const std::string usage = usageText();
+    EXPECT_NE(usage.find("F12 saves a screenshot in the folder the game runs in"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("~/.local/share/volmark\n(or $XDG_DATA_HOME/volmark)"), std::string::npos) << usage;
+}
+
 TEST(CommandLine, VersionIsTheProgramAndItsNumber) {
     EXPECT_TRUE(std::regex_match(versionText(), std::regex("volmark [0-9]+\\.[0-9]+(\\.[0-9]+)*\n")))
         << versionText();
