@@ -169,5 +169,10 @@ int main(int argc, char** argv) {
     if (playback) status = playback->finish(status);
     recorder.reset();
     backend.reset();
+    // Started in another folder than the game's, the stop names only the
+    // first settings file; the way out is said beside it.
+    if (!playback && status != 0 && volmark::dataFolderMissing(dataFolder)) {
+        std::fputs(volmark::missingDataFolderHint(dataFolder).c_str(), stderr);
+    }
     return status;
 }

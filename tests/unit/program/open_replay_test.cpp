@@ -1,0 +1,72 @@
+// A replay opened for playing where the data folder is not there: the line
+// on standard error says where data/ was looked for and how to get there,
+// in place of the first data file being "missing"; every other problem is
+// still told as the replay's own.
+
+#include "program/open_replay.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "assets/shipped_data.hpp"
+#include "program/data_folder.hpp"
+
+namespace volmark {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OpenReplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("volmark-open-replay-" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    // What openReplay says on standard error, and whether it opened.
+    std::string saidOpening(const std::string& replay, const std::string& dataFolder, bool& opened) {
+        ::testing::internal::CaptureStderr();
+        opened = openReplay(replay, dataFolder) != nullptr;
+        return ::testing::internal::GetCapturedStderr();
+    }
+
+    std::string fixture() const { return std::string(VOLMARK_SOURCE_DIR) + "/tests/replays/match_to_a_winner.vmr"; }
+    fs::path folder_;
+};
+
+TEST_F(OpenReplayTest, WithoutADataFolderSaysWhereToStart) {
+    const std::string dataFolder = (folder_ / "data").string() + "/";
+    bool opened = true;
+    const std::string said = saidOpening(fixture(), dataFolder, opened);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(said, "volmark: there is no data folder at " + dataFolder +
+                        "; start volmark in the folder that holds data/, or name that folder with -C DIR\n");
+    EXPECT_EQ(said, missingDataFolderHint(dataFolder));
+    // A data folder given relative to the working folder is named absolute.
+    EXPECT_NE(missingDataFolderHint("./data/").find(fs::current_path().string() + "/data/;"), std::string::npos)
+        << missingDataFolderHint("./data/");
+}
+
+TEST_F(OpenReplayTest, OtherProblemsAreTheReplaysOwn) {
+    bool opened = true;
+    // No replay file: told as such even with no data folder beside it.
+    const std::string missingReplay = (folder_ / "none.vmr").string();
+    EXPECT_EQ(saidOpening(missingReplay, (folder_ / "data/").string(), opened),
+              "replay: cannot read " + missingReplay + "\n");
+    EXPECT_FALSE(opened);
+    // A data folder that lacks one of the recording's pictures names it.
+    fs::create_directories(folder_ / "data");
+    for (const auto& file : fs::directory_iterator(testing::shippedDataDir())) {
+        if (file.path().filename() != "1.gfx") fs::copy_file(file.path(), folder_ / "data" / file.path().filename());
+    }
+    EXPECT_EQ(saidOpening(fixture(), (folder_ / "data/").string(), opened), "replay: data/1.gfx is missing\n");
+    EXPECT_FALSE(opened);
+}
+
+}  // namespace
+}  // namespace volmark
