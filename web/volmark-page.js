@@ -441,6 +441,17 @@
 
   // --- The page's controls ------------------------------------------------
 
+  // The page's own choices (the picture's scaling, controllers on or off)
+  // are remembered in localStorage. A browser that lets the site keep no
+  // data throws at every use of it (a SecurityError): the choices then hold
+  // for this visit only, and everything else works as before.
+  function remembered(name) {
+    try { return localStorage.getItem(name); } catch (error) { return null; }
+  }
+  function remember(name, value) {
+    try { localStorage.setItem(name, value); } catch (error) { /* kept for this visit only */ }
+  }
+
   const noFocus = (button) => button.addEventListener("mousedown", (event) => event.preventDefault());
   for (const id of ["fullscreen", "screenshot"]) noFocus($(id));
   $("fullscreen").addEventListener("click", toggleFullscreen);
@@ -450,17 +461,17 @@
     try { await storage.forget(event.target.dataset.file); } catch (e) { /* the reload shows what is left */ }
     location.reload();
   });
-  $("controllers").checked = localStorage.getItem("volmark-controllers") === "on";
+  $("controllers").checked = remembered("volmark-controllers") === "on";
   useControllers($("controllers").checked);
   $("controllers").addEventListener("change", () => {
-    localStorage.setItem("volmark-controllers", $("controllers").checked ? "on" : "off");
+    remember("volmark-controllers", $("controllers").checked ? "on" : "off");
     useControllers($("controllers").checked);
     $("controllers").blur();
   });
-  const savedMode = localStorage.getItem("volmark-scale");
+  const savedMode = remembered("volmark-scale");
   if (savedMode && [...$("scale").options].some((option) => option.value === savedMode)) $("scale").value = savedMode;
   $("scale").addEventListener("change", () => {
-    localStorage.setItem("volmark-scale", scaleMode());
+    remember("volmark-scale", scaleMode());
     $("scale").blur();
     requestDraw();
   });

@@ -16,61 +16,14 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const { decodePng, difference, shows } = require('./picture.js');
-const { commandOptions, sleep, launchBrowser, awaitGame, pagePng, hold, tap } = require('./site_page.js');
+const { decodePng, difference } = require('./picture.js');
+const { commandOptions, sleep, launchBrowser } = require('./site_page.js');
+const { HEADER, optionsScreen, DELAY_AND_DONE, listenForProblems, Session, scalePicture, start } =
+  require('./page_session.js');
+const { refusedStorage } = require('./refused_storage.js');
 
 const options = commandOptions();
-const NORMAL = path.join(options.palettes, 'normal.pal');
-const HEADER = ['big:19:6:100:5:5:Volmark', 'plain:19:50:247:v1.0 alpha by pale_Quorn'];
 const problems = [];  // what the developer console said that is an error
-
-function menuTexts(item) {
-  const names = ['New game', 'Options', 'Change palette', 'Exit'];
-  return [...HEADER, 'big:10:68:245:2:1:Main menu',
-          ...names.map((name, i) => `plain:10:${85 + 10 * i}:${i + 1 === item ? 247 : 240}:${name}`)];
-}
-
-class Session {
-  constructor(page) { this.page = page; this.shots = 0; }
-
-  async picture() {
-    this.last = await pagePng(this.page);
-    return decodePng(this.last);
-  }
-
-  keep(name) {
-    if (this.last) fs.writeFileSync(path.join(options.keep, `browser-${name}.png`), this.last);
-  }
-
-  async shows(rect, texts, palette = NORMAL) {
-    const picture = await this.picture();
-    if (picture.width !== 320) return false;  // the text console
-    return shows(options.probe, path.join(options.work, 'browser.xwd'), picture, palette, rect, texts);
-  }
-
-  // Waits up to `seconds` for the screen; fails with its picture kept.
-  async expect(name, seconds, rect, texts, palette) {
-    const end = Date.now() + seconds * 1000;
-    while (Date.now() < end) {
-      if (await this.shows(rect, texts, palette)) return;
-      await sleep(50);
-    }
-    this.keep(name);
-    throw new Error(`${name} did not show within ${seconds} s (its last picture: browser-${name}.png)`);
-  }
-
-  async expectMenu(item) { await this.expect(`menu-item-${item}`, 5, [0, 0, 319, 199], menuTexts(item)); }
-
-  tap(key) { return tap(this.page, key); }
-
-  hold(key, ms) { return hold(this.page, key, ms); }
-}
-
-async function start(page) {
-  await page.goto(options.url, { waitUntil: 'load' });
-  await awaitGame(page);
-  return page.evaluate(() => window.volmark.firstPictureMs);
-}
 
 // The picture of the menu as the desktop program saves it with F12.
 async function sameMenuAsDesktop(game) {
@@ -136,16 +89,9 @@ async function pictureInItsPlace(game) {
     integer: '160,29,960,800 canvas 320x200',
   };
   for (const mode of ['sharp', 'integer', 'even']) {
-    const place = await game.page.evaluate(async (mode) => {
-      const scale = document.getElementById('scale');
-      scale.value = mode;
-      scale.dispatchEvent(new Event('change'));
-      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
-      const screen = document.getElementById('screen');
-      const at = ['left', 'top', 'width', 'height'].map((side) => parseFloat(screen.style[side]));
-      return `${at.join()} canvas ${screen.width}x${screen.height}`;
-    }, mode);
-    if (place !== places[mode]) throw new Error(`${mode}: the picture is at ${place}, not ${places[mode]}`);
+    const { place, canvas } = await scalePicture(game.page, mode);
+    const shown = `${place} canvas ${canvas}`;
+    if (shown !== places[mode]) throw new Error(`${mode}: the picture is at ${shown}, not ${places[mode]}`);
   }
 }
 
@@ -160,20 +106,10 @@ async function menuMovesAndChooses(game) {
   await sameMenuAsDesktop(game);
 }
 
-const optionsScreen = (item, delay) => {
-  const colour = (i) => (i === item ? 247 : 240);
-  return [`plain:10:140:${colour(7)}:Delay:  ${delay}`, `plain:10:150:${colour(8)}:Done`];
-};
-const DELAY_AND_DONE = [0, 138, 319, 158];
-
 // Options: Delay lowered by ENTER from 10000 to 5000 (which also keeps the
 // match short), kept by Done.
 async function lowerTheDelay(game) {
-  await game.tap('ArrowDown');
-  await game.expectMenu(2);
-  await game.tap('Space');
-  await game.expect('options', 5, [0, 0, 319, 88], [...HEADER, 'big:10:65:247:2:1:Options',
-                                                     'plain:10:80:247:Terrain type: Tile']);
+  await game.openOptions();
   for (let i = 0; i < 6; ++i) await game.tap('ArrowDown');
   await game.expect('options-delay', 5, DELAY_AND_DONE, optionsScreen(7, 10000));
   for (let i = 0; i < 5; ++i) await game.tap('Enter');
@@ -184,7 +120,7 @@ async function lowerTheDelay(game) {
 }
 
 async function delayKeptAfterReload(game) {
-  await start(game.page);
+  await start(game.page, options.url);
   await game.expectMenu(1);
   await game.tap('ArrowDown');
   await game.tap('Space');
@@ -270,11 +206,9 @@ async function main() {
   try {
     const page = await browser.newPage();
     await page.setViewport({ width: 1280, height: 900 });
-    page.on('console', (message) => { if (message.type() === 'error') problems.push(`console: ${message.text()}`); });
-    page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-    page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()}`));
-    const game = new Session(page);
-    const firstPicture = await start(page);
+    listenForProblems(page, problems);
+    const game = new Session(page, options);
+    const firstPicture = await start(page, options.url);
     console.log(`first picture ${firstPicture.toFixed(0)} ms after navigation`);
     await sameMenuAsDesktop(game);
     console.log('main menu: the same picture as the desktop F12 screenshot');
@@ -295,6 +229,8 @@ async function main() {
   }
   if (problems.length) throw new Error(`the developer console showed errors:\n${problems.join('\n')}`);
   console.log('developer console: no error');
+  await refusedStorage(options);
+  console.log('storage refused: the scaling and controllers work, no error, and Done stops with "Disk full"');
 }
 
 main().catch((error) => {
