@@ -148,8 +148,10 @@
   }
 
   const flags = { repeat: 1, numLock: 2, command: 4, controller: 8 };
-  // Enter keys held since an Alt+Enter press: they belong to the page until
+  // Enter keys whose last fresh press came with Alt: the page's until
   // released, so the game sees either the whole press or nothing of it.
+  // Every fresh press decides again, as on the desktop: a release lost
+  // while the switch to full screen moved the focus swallows no later Enter.
   const altEnterHeld = new Set();
 
   function onKey(event, down) {
@@ -158,9 +160,13 @@
     // reaches the game.
     if (event.code === "F12") return;
     if ((event.code === "Enter" || event.code === "NumpadEnter")) {
-      if (down && !event.repeat && event.altKey) {
-        altEnterHeld.add(event.code);
-        toggleFullscreen();
+      if (down && !event.repeat) {
+        if (event.altKey) {
+          altEnterHeld.add(event.code);
+          toggleFullscreen();
+        } else {
+          altEnterHeld.delete(event.code);
+        }
       }
       if (altEnterHeld.has(event.code)) {
         if (!down) altEnterHeld.delete(event.code);

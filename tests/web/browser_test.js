@@ -106,12 +106,26 @@ async function menuMovesAndChooses(game) {
   await sameMenuAsDesktop(game);
 }
 
+// An Alt+Enter whose Enter is never released, as when the switch to full
+// screen moves the focus before the release comes: the page switches, and
+// the Enter presses after it still reach the game.
+async function altEnterWithoutRelease(page) {
+  await page.evaluate(() => {
+    for (const [type, init] of [['keydown', { key: 'Alt', code: 'AltLeft', altKey: true }],
+                                ['keydown', { key: 'Enter', code: 'Enter', altKey: true }],
+                                ['keyup', { key: 'Alt', code: 'AltLeft' }]]) {
+      window.dispatchEvent(new KeyboardEvent(type, { ...init, bubbles: true, cancelable: true }));
+    }
+  });
+}
+
 // Options: Delay lowered by ENTER from 10000 to 5000 (which also keeps the
-// match short), kept by Done.
+// match short), kept by Done; an Alt+Enter before swallows none of the five.
 async function lowerTheDelay(game) {
   await game.openOptions();
   for (let i = 0; i < 6; ++i) await game.tap('ArrowDown');
   await game.expect('options-delay', 5, DELAY_AND_DONE, optionsScreen(7, 10000));
+  await altEnterWithoutRelease(game.page);
   for (let i = 0; i < 5; ++i) await game.tap('Enter');
   await game.expect('options-lowered', 5, DELAY_AND_DONE, optionsScreen(7, 5000));
   await game.tap('ArrowDown');
@@ -218,7 +232,7 @@ async function main() {
     await menuMovesAndChooses(game);
     console.log('menu: Up and Down move the highlight');
     await lowerTheDelay(game);
-    console.log('options: Delay lowered to 5000 and kept by Done');
+    console.log('options: Delay lowered to 5000 by five ENTERs after an Alt+Enter, and kept by Done');
     await delayKeptAfterReload(game);
     console.log('reload: the options screen shows Delay 5000');
     console.log(`match: ${await playAMatch(game)}`);
