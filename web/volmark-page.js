@@ -422,9 +422,9 @@
     ended,
     failed(what) {
       running = false;
+      if (location.protocol === "file:") return;  // the page's notice says why
       $("ended").hidden = false;
-      $("ended-message").textContent = location.protocol === "file:" ?
-        "The game cannot start from a file." : "The game could not go on: " + what;
+      $("ended-message").textContent = "The game could not go on: " + what;
     },
   };
 
@@ -483,7 +483,11 @@
   });
   window.addEventListener("resize", requestDraw);
 
+  // Opened as a file the game cannot start (the browser loads neither its
+  // module nor its data): the notice takes the place of the picture and of
+  // the controls, which would do nothing, so it is seen at once.
   if (location.protocol === "file:") {
+    document.body.classList.add("from-file");
     $("file-warning").hidden = false;
   }
 })();

@@ -11,7 +11,9 @@
 // options screen's Delay is lowered and kept by Done, and after a reload the
 // game starts with it; a two-player match is played to its result screen;
 // Exit shows the credits on the page and ends the program; and the
-// developer console shows no error all along.
+// developer console shows no error all along. Then, each in a browser of
+// its own: the page with site data refused (refused_storage.js) and the
+// page opened as a file (from_file.js).
 // The time from navigation to the first picture is printed.
 'use strict';
 const fs = require('fs');
@@ -21,6 +23,7 @@ const { commandOptions, sleep, launchBrowser } = require('./site_page.js');
 const { HEADER, optionsScreen, DELAY_AND_DONE, listenForProblems, Session, scalePicture, start } =
   require('./page_session.js');
 const { refusedStorage } = require('./refused_storage.js');
+const { openedAsFile } = require('./from_file.js');
 
 const options = commandOptions();
 const problems = [];  // what the developer console said that is an error
@@ -245,6 +248,8 @@ async function main() {
   console.log('developer console: no error');
   await refusedStorage(options);
   console.log('storage refused: the scaling and controllers work, no error, and Done stops with "Disk full"');
+  await openedAsFile(options);
+  console.log('opened as a file: the page says it does not run from a file, in the window');
 }
 
 main().catch((error) => {
