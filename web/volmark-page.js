@@ -348,6 +348,10 @@
   }
 
   let endStatus = null;
+  // What the program wrote to standard error during the run: after a fatal
+  // stop that a file caused, the line naming the file and why ("volmark:
+  // ./data/options.cfg: read-only"), which the game's console never shows.
+  const errorLines = [];
 
   async function ended(status, settingsFile) {
     running = false;
@@ -357,6 +361,11 @@
     $("ended").hidden = false;
     $("ended-message").textContent = status === 0 ? "The game has ended." :
       "The game has stopped.";
+    // Beside the console's text, which stays as the game wrote it.
+    if (status !== 0 && errorLines.length > 0) {
+      $("stop-reason").textContent = errorLines.join("\n");
+      $("stop-reason").hidden = false;
+    }
     // A settings file that stopped the game and that the browser keeps can
     // be put back to the shipped one; nothing else is reset.
     if (status !== 0 && settingsFile) {
@@ -389,6 +398,11 @@
     },
     consoleText(text) { $("console-text").textContent = text; },
     mirrorLine(text, toErrors) { (toErrors ? console.warn : console.log)(text); },
+    // A line the program wrote to standard error (index.html's printErr).
+    standardError(text) {
+      console.warn(text);
+      if (text.startsWith("volmark: ")) errorLines.push(text);
+    },
     takeEvent() {
       if (events.length === 0 && padsConnected > 0 && performance.now() - lastPadPoll > 8) pollPads();
       return events.shift();

@@ -12,8 +12,9 @@
 // game starts with it; a two-player match is played to its result screen;
 // Exit shows the credits on the page and ends the program; and the
 // developer console shows no error all along. Then, each in a browser of
-// its own: the page with site data refused (refused_storage.js) and the
-// page opened as a file (from_file.js).
+// its own: the page with site data refused (refused_storage.js), the page
+// opened as a file (from_file.js) and the settings the browser keeps
+// (kept_settings.js).
 // The time from navigation to the first picture is printed.
 'use strict';
 const fs = require('fs');
@@ -24,6 +25,7 @@ const { HEADER, optionsScreen, DELAY_AND_DONE, listenForProblems, Session, scale
   require('./page_session.js');
 const { refusedStorage } = require('./refused_storage.js');
 const { openedAsFile } = require('./from_file.js');
+const { keptSettings } = require('./kept_settings.js');
 
 const options = commandOptions();
 const problems = [];  // what the developer console said that is an error
@@ -250,6 +252,7 @@ async function main() {
   console.log('storage refused: the scaling and controllers work, no error, and Done stops with "Disk full"');
   await openedAsFile(options);
   console.log('opened as a file: the page says it does not run from a file, in the window');
+  await keptSettings(options);
 }
 
 main().catch((error) => {

@@ -1,0 +1,86 @@
+// The settings files the browser keeps for the site (IndexedDB "volmark",
+// store "settings", one entry per file name), each case in a browser of its
+// own with a new profile:
+//   a damaged kept delay.cfg stops the game; beside the console's text the
+//   page shows the line naming the file and why, and its restore puts the
+//   shipped file back.
+'use strict';
+const { launchBrowser, sleep } = require('./site_page.js');
+const { listenForProblems, Session, start } = require('./page_session.js');
+
+// Runs `work` in the page on the site's settings store, opened as the page
+// opens it; resolves with what `work` returns for the store.
+function onStore(page, mode, work, ...values) {
+  return page.evaluate((mode, workText, values) => new Promise((resolve, reject) => {
+    const request = indexedDB.open('volmark', 1);
+    request.onupgradeneeded = () => request.result.createObjectStore('settings');
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const database = request.result;
+      const transaction = database.transaction('settings', mode);
+      const result = new Function('store', 'values', workText)(transaction.objectStore('settings'), values);
+      transaction.oncomplete = () => { database.close(); resolve(result && 'result' in result ? result.result : undefined); };
+      transaction.onerror = transaction.onabort = () => { database.close(); reject(transaction.error); };
+    };
+  }), mode, work, values);
+}
+
+// Puts `text` (as bytes) into the store as the kept copy of `name`.
+const keepText = (page, name, text) =>
+  onStore(page, 'readwrite', 'store.put(new TextEncoder().encode(values[1]), values[0]);', name, text);
+
+// The kept copy of `name` as text, or null when none is kept.
+async function keptText(page, name) {
+  const bytes = await onStore(page, 'readonly', 'return store.get(values[0]);', name);
+  return bytes === undefined ? null : Buffer.from(Object.values(bytes)).toString('latin1');
+}
+
+async function withPage(options, name, work) {
+  const browser = await launchBrowser(options.browser, options.work);
+  const problems = [];
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1280, height: 900 });
+    listenForProblems(page, problems, name);
+    await work(new Session(page, options, name), browser);
+  } finally {
+    await browser.close();
+  }
+  if (problems.length) throw new Error(`the developer console showed errors:\n${problems.join('\n')}`);
+}
+
+async function damagedFileNamedBesideTheStop(options) {
+  await withPage(options, 'damaged', async (game) => {
+    const { page } = game;
+    await start(page, options.url);
+    await keepText(page, 'delay.cfg', 'abc\r\n');
+    await page.goto(options.url, { waitUntil: 'load' });
+    await page.waitForFunction(() => window.volmark.consoleText().includes('Hit any key'), { timeout: 10000 });
+    const consoleText = await page.evaluate(() => window.volmark.consoleText());
+    await page.focus('#screen');
+    await game.tap('KeyX');
+    await page.waitForFunction(() => window.volmark.endStatus !== null, { timeout: 5000 });
+    const shown = await page.evaluate(() => {
+      const reason = document.getElementById('stop-reason');
+      return { reason: reason.hidden ? null : reason.textContent, text: window.volmark.consoleText() };
+    });
+    if (shown.reason === null || !shown.reason.startsWith('volmark: ./data/delay.cfg: ')) {
+      throw new Error(`after the stop the page shows no line naming the file (${shown.reason})`);
+    }
+    if (shown.text !== consoleText || shown.text.includes('./data/delay.cfg')) {
+      throw new Error(`the console's text changed or names the file:\n${shown.text}`);
+    }
+    await page.click('#restore-settings');
+    await page.waitForFunction(() => window.volmark && window.volmark.firstPictureMs != null, { timeout: 10000 });
+    await page.focus('#screen');
+    await game.expectMenu(1);
+    if (await keptText(page, 'delay.cfg') !== null) throw new Error('the restore left the damaged delay.cfg kept');
+    console.log(`damaged delay.cfg: "${shown.reason}" beside the stop's text; the restore starts with the shipped file`);
+  });
+}
+
+async function keptSettings(options) {
+  await damagedFileNamedBesideTheStop(options);
+}
+
+module.exports = { keptSettings, keepText, keptText };
