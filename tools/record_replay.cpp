@@ -164,6 +164,8 @@ const char* typeName(replay::RecordType type) {
         case replay::RecordType::frame: return "frame";
         case replay::RecordType::consoleLine: return "line";
         case replay::RecordType::end: return "end";
+        case replay::RecordType::lead: return "lead";
+        case replay::RecordType::mark: return "mark";
     }
     return "?";
 }
@@ -176,8 +178,11 @@ int listReplay(const std::string& path) {
         return 1;
     }
     const replay::Header& header = file->header;
-    std::printf("format %u, program %s, seed %.2f, %zu tile files, %zu data files\n", header.formatVersion,
-                header.programVersion.c_str(), header.seed, header.tileFiles.size(), header.dataFiles.size());
+    std::size_t carried = 0;
+    for (const replay::DataFile& data : header.files) carried += data.kind == replay::DataFile::Kind::contents ? 1 : 0;
+    std::printf("format %u, program %s, seed %.2f, data folder %s%s, %zu files (%zu carried whole)\n",
+                header.formatVersion, header.programVersion.c_str(), header.seed, header.dataFolder.c_str(),
+                header.dataFolderFound ? "" : " (missing)", header.files.size(), carried);
     for (const replay::Event& event : file->events) {
         std::printf("%10llu %12.6f %-6s", static_cast<unsigned long long>(event.position),
                     static_cast<double>(event.time) / 1e6, typeName(event.type));
@@ -193,6 +198,10 @@ int listReplay(const std::string& path) {
                 std::printf(" %016llx", static_cast<unsigned long long>(event.digest));
                 break;
             case replay::RecordType::end: std::printf(" %s %d", event.byte ? "window closed" : "program end", event.status); break;
+            case replay::RecordType::lead:
+                std::printf(" %llu device %u", static_cast<unsigned long long>(event.lead), event.device);
+                break;
+            case replay::RecordType::mark:
             case replay::RecordType::header: break;
         }
         std::printf("\n");

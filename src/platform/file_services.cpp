@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 FileFailure lastFailure;
+std::string renamedFolder, folderShownAs;
 
 // Names and reasons may carry bytes of a damaged file: control codes become
 // '?', so whoever shows the failure (a terminal, a page) is never steered
@@ -214,7 +215,15 @@ FileError replaceFile(const std::string& name, std::string_view contents) {
 const FileFailure& lastFileFailure() { return lastFailure; }
 
 void noteFileFailure(std::string path, std::string reason) {
+    if (!renamedFolder.empty() && path.starts_with(renamedFolder)) {
+        path = folderShownAs + path.substr(renamedFolder.size());
+    }
     lastFailure = FileFailure{printable(std::move(path)), printable(std::move(reason))};
+}
+
+void nameFolderInFailures(std::string folder, std::string shownAs) {
+    renamedFolder = std::move(folder);
+    folderShownAs = std::move(shownAs);
 }
 
 void resetFileServices() {

@@ -90,6 +90,13 @@ const FileFailure& lastFileFailure();
 // too early, holds no number where one belongs), so the same place knows it.
 void noteFileFailure(std::string path, std::string reason);
 
+// Failures of files below `folder` are kept naming them below `shownAs`
+// instead. A replay plays in a private copy of the data folder, and the
+// player reads the names the recording was made with ("./data/delay.cfg"),
+// not the copy's temporary path. An empty `folder` keeps names as given.
+// It holds until changed, across resetFileServices().
+void nameFolderInFailures(std::string folder, std::string shownAs);
+
 // The low-level write that writing uses, shaped like POSIX write(): returns
 // the number of bytes written, or -1 with errno set. Tests install their own
 // to make writes fail or come up short; nullptr puts back the system's write.

@@ -1,5 +1,6 @@
 #include "program/replay/data_snapshot.hpp"
 
+#include <algorithm>
 #include <system_error>
 
 #include "platform/directory_search.hpp"
@@ -32,32 +33,98 @@ std::vector<std::string> namesMatching(const std::string& pattern) {
     return names;
 }
 
+// One entry of the data folder, or nothing for a name the game cannot reach
+// the same way elsewhere (a link to nowhere reads as a missing file).
+std::optional<DataFile> describeEntry(const fs::directory_entry& entry) {
+    DataFile file;
+    file.name = entry.path().filename().string();
+    if (!isDataFileName(file.name)) return std::nullopt;
+    std::error_code error;
+    const fs::file_status status = entry.status(error);
+    if (status.type() == fs::file_type::not_found) return std::nullopt;
+    if (error || !fs::is_regular_file(status)) {
+        file.kind = error ? DataFile::Kind::unreadable : DataFile::Kind::notAFile;
+        return file;
+    }
+    std::optional<std::string> contents = readWhole(entry.path().string());
+    if (!contents) {
+        file.kind = DataFile::Kind::unreadable;
+        return file;
+    }
+    file.contents = std::move(*contents);
+    file.readOnly = (status.permissions() & fs::perms::owner_write) == fs::perms::none;
+    return file;
+}
+
+// Past the limit the largest files are noted by digest, so the small ones
+// the game itself brings (settings, pictures, tiles) stay carried.
+void keepWithinLimit(std::vector<DataFile>& files) {
+    uint64_t carried = 0;
+    std::vector<DataFile*> bySize;
+    for (DataFile& file : files) {
+        carried += file.contents.size();
+        if (file.kind == DataFile::Kind::contents) bySize.push_back(&file);
+    }
+    std::stable_sort(bySize.begin(), bySize.end(),
+                     [](const DataFile* a, const DataFile* b) { return a->contents.size() > b->contents.size(); });
+    for (DataFile* file : bySize) {
+        if (carried <= largestCarriedData) break;
+        carried -= file->contents.size();
+        file->size = file->contents.size();
+        file->digest = fnv1a(file->contents);
+        file->kind = DataFile::Kind::digest;
+        file->readOnly = false;
+        file->contents.clear();
+    }
+}
+
+// A plain file of the copy: the recorded contents, read-only when recorded
+// so (the game's save is then refused as it was).
+bool writeCopied(const std::string& path, const std::string& contents, bool readOnly) {
+    if (writeNewFile(path, contents) != FileError::none) return false;
+    if (!readOnly) return true;
+    std::error_code error;
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove, error);
+    return !error;
+}
+
+// An entry the game could not read as a plain file, made so that it cannot
+// again: a file nobody may read (which a user who may read anything still
+// reads, as empty), or an empty folder.
+bool writeUnusable(const std::string& path, DataFile::Kind kind) {
+    std::error_code error;
+    if (kind == DataFile::Kind::notAFile) return fs::create_directory(path, error) && !error;
+    if (writeNewFile(path, "") != FileError::none) return false;
+    fs::permissions(path, fs::perms::none, error);
+    return !error;
+}
+
 }  // namespace
 
 void describeDataDirectory(const std::string& dataDirectory, Header& header) {
-    header.optionsFile = readWhole(dataDirectory + "options.cfg");
-    header.delayFile = readWhole(dataDirectory + "delay.cfg");
+    header.dataFolder = dataDirectory;
+    header.files.clear();
     header.tileFiles.clear();
-    header.dataFiles.clear();
-    for (std::string_view ending : pictureFileEndings) {
-        for (const std::string& name : namesMatching(dataDirectory + "*" + std::string(ending))) {
-            if (!isBareFileName(name)) continue;
-            std::optional<std::string> contents = readWhole(dataDirectory + name);
-            if (!contents) continue;
-            header.dataFiles.push_back({name, contents->size(), fnv1a(*contents)});
-            // The tiles in search order; one that cannot be read is left out
-            // too: playback cannot copy it, and the tile order check then
-            // shows the difference.
-            if (ending == tileFileEnding) header.tileFiles.push_back(name);
-        }
+    std::error_code error;
+    header.dataFolderFound = fs::is_directory(fs::path(dataDirectory), error) && !error;
+    if (!header.dataFolderFound) return;
+    for (fs::directory_iterator entries(fs::path(dataDirectory), error), end; !error && entries != end;
+         entries.increment(error)) {
+        if (std::optional<DataFile> file = describeEntry(*entries)) header.files.push_back(std::move(*file));
     }
+    std::sort(header.files.begin(), header.files.end(),
+              [](const DataFile& a, const DataFile& b) { return a.name < b.name; });
+    keepWithinLimit(header.files);
 }
 
 std::optional<PrivateDataCopy> PrivateDataCopy::make(const Header& header, const std::string& dataDirectory,
                                                      std::string& problem) {
-    // Every picture checked before anything is written.
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const DataFileDigest& file : header.dataFiles) {
+    // Every file the player must bring is checked before anything is written.
+    std::vector<std::string> brought(header.files.size());
+    for (std::size_t i = 0; i < header.files.size(); ++i) {
+        const DataFile& file = header.files[i];
+        if (file.kind != DataFile::Kind::digest) continue;
         std::optional<std::string> contents = readWhole(dataDirectory + file.name);
         if (!contents) {
             problem = "data/" + file.name + " is missing";
@@ -67,7 +134,7 @@ std::optional<PrivateDataCopy> PrivateDataCopy::make(const Header& header, const
             problem = "data/" + file.name + " differs from the recording";
             return std::nullopt;
         }
-        files.emplace_back(file.name, std::move(*contents));
+        brought[i] = std::move(*contents);
     }
 
     const std::string folder = makeTemporaryFolder("volmark-replay-");
@@ -75,33 +142,42 @@ std::optional<PrivateDataCopy> PrivateDataCopy::make(const Header& header, const
         problem = "cannot make a temporary folder for the game's data";
         return std::nullopt;
     }
-    PrivateDataCopy copy{fs::path(folder)};
+    PrivateDataCopy copy{fs::path(folder), header.dataFolder};
+    if (!header.dataFolderFound) return copy;
     std::error_code error;
     bool written = fs::create_directory(copy.root_ / "data", error) && !error;
     const std::string into = copy.dataPath();
-    if (written && header.optionsFile) written = writeNewFile(into + "options.cfg", *header.optionsFile) == FileError::none;
-    if (written && header.delayFile) written = writeNewFile(into + "delay.cfg", *header.delayFile) == FileError::none;
-    for (const auto& [name, contents] : files) {
-        if (written) written = writeNewFile(into + name, contents) == FileError::none;
+    for (std::size_t i = 0; i < header.files.size() && written; ++i) {
+        const DataFile& file = header.files[i];
+        switch (file.kind) {
+            case DataFile::Kind::contents: written = writeCopied(into + file.name, file.contents, file.readOnly); break;
+            case DataFile::Kind::digest: written = writeCopied(into + file.name, brought[i], false); break;
+            case DataFile::Kind::unreadable:
+            case DataFile::Kind::notAFile: written = writeUnusable(into + file.name, file.kind); break;
+        }
     }
     if (!written) {
         problem = "cannot write the game's data to " + copy.root_.string();
         return std::nullopt;
     }
     // The game steps through the tile files in this order; a copy that gives
-    // another order would play another session.
-    if (namesMatching(into + "*.put") != header.tileFiles) {
+    // another order would play another session. (Format 2 writes every file
+    // under its recorded name, which sets the order.)
+    if (header.formatVersion == 1 && namesMatching(into + "*.put") != header.tileFiles) {
         problem = "the tile files come in another order than when recorded";
         return std::nullopt;
     }
     return copy;
 }
 
-PrivateDataCopy::PrivateDataCopy(PrivateDataCopy&& other) noexcept : root_(std::move(other.root_)) {
+PrivateDataCopy::PrivateDataCopy(PrivateDataCopy&& other) noexcept
+    : root_(std::move(other.root_)), recordedFolder_(std::move(other.recordedFolder_)), naming_(other.naming_) {
     other.root_.clear();
+    other.naming_ = false;
 }
 
 PrivateDataCopy::~PrivateDataCopy() {
+    if (naming_) nameFolderInFailures({}, {});
     if (!root_.empty()) {
         std::error_code ignored;
         fs::remove_all(root_, ignored);
@@ -109,5 +185,10 @@ PrivateDataCopy::~PrivateDataCopy() {
 }
 
 std::string PrivateDataCopy::dataPath() const { return (root_ / "data").string() + "/"; }
+
+void PrivateDataCopy::nameFilesAsRecorded() {
+    nameFolderInFailures(dataPath(), recordedFolder_);
+    naming_ = true;
+}
 
 }  // namespace volmark::replay

@@ -23,11 +23,13 @@ std::string secondsText(int64_t microseconds) {
 }  // namespace
 
 PlaybackPlatform::PlaybackPlatform(ReadResult recording, Options options)
-    : events_(std::move(recording.events)),
-      seed_(recording.header.seed),
+    : seed_(recording.header.seed),
       complete_(recording.outcome == ReadOutcome::complete),
       options_(std::move(options)) {
-    if (!events_.empty()) lastPosition_ = events_.back().position;
+    // A live session's log plays as a recording: its last mark still tells
+    // how far the calls were answered when it was cut short.
+    if (!recording.events.empty()) lastPosition_ = recording.events.back().position;
+    events_ = playedEvents(std::move(recording.events));
     if (!options_.time) options_.time = steadyClockFromNow();
     if (!options_.say) {
         options_.say = [](const std::string& line) { std::fprintf(stderr, "replay: %s\n", line.c_str()); };

@@ -50,6 +50,7 @@ std::unique_ptr<PlaybackSession> PlaybackSession::open(const std::string& path, 
 }
 
 Platform& PlaybackSession::start(Platform* display, bool fast, std::function<void(const std::string&)> say) {
+    copy_.nameFilesAsRecorded();
     PlaybackPlatform::Options options;
     options.display = display;
     options.recordedPace = !fast;

@@ -11,17 +11,34 @@
 namespace volmark::replay {
 namespace {
 
+// A format 2 header with an entry of every kind.
 Header sampleHeader() {
     Header header;
     header.programVersion = "v1.0";
     header.seed = 45296.78;
-    header.optionsFile = std::string(" 1 , 150 , 133 , GRASS.PUT , 40 , 159 \r\n");
-    header.delayFile = std::nullopt;  // a session that started without one
+    header.dataFolder = "./data/";
+    header.files = {
+        {"1.gfx", DataFile::Kind::contents, false, std::string("\x06\0\x01\x02", 4), 0, 0},
+        {"GRASS.PUT", DataFile::Kind::digest, false, "", 99, 0x0123456789abcdefull},
+        {"locked.pal", DataFile::Kind::unreadable, false, "", 0, 0},
+        {"old.put", DataFile::Kind::notAFile, false, "", 0, 0},
+        {"options.cfg", DataFile::Kind::contents, true, " 1 , 150 , 133 , GRASS.PUT , 40 , 159 \r\n", 0, 0},
+    };
+    return header;
+}
+
+// A format 1 header as old recordings have it: the settings files whole, the
+// pictures by digest, the tiles in search order.
+Header version1Header() {
+    Header header;
+    header.formatVersion = 1;
+    header.programVersion = "v0.9";
+    header.seed = 100.5;
+    header.files = {{"options.cfg", DataFile::Kind::contents, false, " 1 , 150 , 133 , GRASS.PUT , 40 , 159 \r\n", 0, 0},
+                    {"1.gfx", DataFile::Kind::digest, false, "", 1234, 0x0123456789abcdefull},
+                    {"GRASS.PUT", DataFile::Kind::digest, false, "", 99, 42},
+                    {"rock.put", DataFile::Kind::digest, false, "", 7, 43}};
     header.tileFiles = {"GRASS.PUT", "rock.put"};
-    header.dataFiles = {{"1.gfx", 1234, 0x0123456789abcdefull},
-                        {"GRASS.PUT", 99, 42},
-                        {"rock.put", 7, 43},
-                        {"normal.pal", 768, 44}};
     return header;
 }
 
@@ -46,6 +63,10 @@ std::vector<Event> sampleEvents() {
     Event& line = add(RecordType::consoleLine);
     line.byte = 1;
     line.digest = 77;
+    Event& lead = add(RecordType::lead);
+    lead.lead = 1;
+    lead.device = 2;
+    add(RecordType::mark);
     Event& end = add(RecordType::end);
     end.byte = static_cast<uint8_t>(EndCause::windowClosed);
     end.status = 1;
@@ -64,6 +85,39 @@ TEST(ReplayFormat, WhatIsWrittenReadsBackTheSame) {
     ASSERT_EQ(read.outcome, ReadOutcome::complete) << read.problem;
     EXPECT_EQ(read.header, sampleHeader());
     EXPECT_EQ(read.events, sampleEvents());
+
+    Header missing = sampleHeader();
+    missing.dataFolderFound = false;
+    missing.files.clear();
+    EXPECT_EQ(readReplay(fileOf(missing, {})).header, missing);
+}
+
+// Old recordings keep playing, and a new program version written into one
+// changes nothing else: its header is written back in format 1, byte for byte.
+TEST(ReplayFormat, Version1FilesReadAndWriteBackTheSame) {
+    std::vector<Event> events = sampleEvents();
+    std::erase_if(events, [](const Event& e) { return e.type == RecordType::lead || e.type == RecordType::mark; });
+    const std::string bytes = fileOf(version1Header(), events);
+    const ReadResult read = readReplay(bytes);
+    ASSERT_EQ(read.outcome, ReadOutcome::complete) << read.problem;
+    EXPECT_EQ(read.header, version1Header());
+    EXPECT_EQ(read.events, events);
+    EXPECT_EQ(encodeHeader(read.header), encodeHeader(version1Header()));
+    EXPECT_EQ(bytes.substr(signature.size(), encodeHeader(read.header).size()), encodeHeader(read.header));
+
+    // The live session's records are no part of format 1.
+    const ReadResult withLead = readReplay(fileOf(version1Header(), sampleEvents()));
+    EXPECT_EQ(withLead.outcome, ReadOutcome::damaged);
+    EXPECT_NE(withLead.problem.find("is of an unknown type"), std::string::npos) << withLead.problem;
+}
+
+TEST(ReplayFormat, PlaybackMeetsNeitherLeadsNorMarks) {
+    const std::vector<Event> played = playedEvents(sampleEvents());
+    ASSERT_EQ(played.size(), sampleEvents().size() - 2);
+    for (const Event& event : played) {
+        EXPECT_NE(event.type, RecordType::lead);
+        EXPECT_NE(event.type, RecordType::mark);
+    }
 }
 
 TEST(ReplayFormat, LargeNumbersSurviveTheVariableLengthFields) {
@@ -122,7 +176,7 @@ TEST(ReplayFormat, AChecksumFailureNamesTheRecord) {
     bytes.back() = static_cast<char>(bytes.back() ^ 1);  // the end record's checksum
     const ReadResult read = readReplay(bytes);
     EXPECT_EQ(read.outcome, ReadOutcome::damaged);
-    EXPECT_EQ(read.problem.substr(0, 9), "record 8 ");
+    EXPECT_EQ(read.problem.substr(0, 10), "record 10 ");
     EXPECT_NE(read.problem.find("fails its checksum"), std::string::npos) << read.problem;
 }
 
@@ -141,12 +195,44 @@ TEST(ReplayFormat, OtherFilesAreNoReplays) {
 }
 
 // Playback writes the header's files under their names, so a name that
-// reaches outside the data directory, or any file but a picture, marks a
-// damaged file.
+// reaches outside the data directory, or one the game could never open
+// (names are taken as the tile browser takes them), marks a damaged file.
+// A shared session's header comes from another device: it is untrusted.
 TEST(ReplayFormat, HeadersNamingOtherFilesAreDamaged) {
+    const std::string names[] = {
+        "../1.gfx", "sub/1.gfx", "/tmp/1.gfx", "c:1.gfx", "..", ".", "", " 1.gfx", "1.gfx ",
+        "a\"b.put", "line\nend.put", "tab\tname", std::string(256, 'x'), std::string("nul\0.gfx", 9),
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE("\"" + name + "\"");
+        Header header = sampleHeader();
+        header.files.push_back({name, DataFile::Kind::contents, false, "x", 0, 0});
+        const ReadResult read = readReplay(fileOf(header, {}));
+        EXPECT_EQ(read.outcome, ReadOutcome::damaged);
+        EXPECT_EQ(read.problem, "its header is damaged");
+    }
+    Header twice = sampleHeader();
+    twice.files.push_back(twice.files.front());
+    EXPECT_EQ(readReplay(fileOf(twice, {})).outcome, ReadOutcome::damaged);
+    // Files of a folder that was not there.
+    Header noFolder = sampleHeader();
+    noFolder.dataFolderFound = false;
+    EXPECT_EQ(readReplay(fileOf(noFolder, {})).outcome, ReadOutcome::damaged);
+    // More contents than a recording carries.
+    Header large = sampleHeader();
+    large.files.push_back({"big.put", DataFile::Kind::contents, false, std::string(largestCarriedData, 'x'), 0, 0});
+    EXPECT_EQ(readReplay(fileOf(large, {})).outcome, ReadOutcome::damaged);
+    // A name the tile browser offers is taken.
+    Header spaced = sampleHeader();
+    spaced.files.push_back({"my tile.put", DataFile::Kind::contents, false, "x", 0, 0});
+    EXPECT_EQ(readReplay(fileOf(spaced, {})).outcome, ReadOutcome::cutShort);
+}
+
+// Format 1 headers name pictures only, each once, and tiles among them.
+TEST(ReplayFormat, Version1HeadersNamingOtherFilesAreDamaged) {
     struct Case {
         const char* why;
-        std::vector<std::string> dataFiles;
+        std::vector<std::string> pictures;
         std::vector<std::string> tileFiles;
     };
     const Case cases[] = {
@@ -160,13 +246,47 @@ TEST(ReplayFormat, HeadersNamingOtherFilesAreDamaged) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        Header header = sampleHeader();
-        header.dataFiles.clear();
-        for (const std::string& name : c.dataFiles) header.dataFiles.push_back({name, 1, 1});
+        Header header = version1Header();
+        std::erase_if(header.files, [](const DataFile& file) { return file.kind == DataFile::Kind::digest; });
+        for (const std::string& name : c.pictures) header.files.push_back({name, DataFile::Kind::digest, false, "", 1, 1});
         header.tileFiles = c.tileFiles;
         const ReadResult read = readReplay(fileOf(header, {}));
         EXPECT_EQ(read.outcome, ReadOutcome::damaged);
         EXPECT_EQ(read.problem, "its header is damaged");
+    }
+}
+
+// A length beyond what a record of its kind can hold is refused from the
+// bytes that give it, before any of the payload has to be stored: a hostile
+// sender cannot make the reader keep a huge header or event.
+TEST(ReplayFormat, OversizedRecordsAreRefusedFromTheirLength) {
+    std::string header(signature);
+    header += static_cast<char>(RecordType::header);
+    for (uint64_t length = longestHeader + 1; length != 0; length >>= 7) {
+        header += static_cast<char>((length & 0x7F) | (length >> 7 != 0 ? 0x80 : 0));
+    }
+    const ReadResult read = readReplay(header);
+    EXPECT_EQ(read.outcome, ReadOutcome::damaged);
+    EXPECT_EQ(read.problem, "its header is too large");
+
+    std::string event = std::string(signature) + encodeHeader(sampleHeader());
+    const std::size_t offset = event.size();
+    event += static_cast<char>(RecordType::key);
+    event += static_cast<char>(longestEvent + 1);
+    const ReadResult big = readReplay(event);
+    EXPECT_EQ(big.outcome, ReadOutcome::damaged);
+    EXPECT_EQ(big.problem, "record 1 (byte " + std::to_string(offset) + ") has an impossible length");
+}
+
+TEST(ReplayFormat, ALeadOutOfTurnIsDamaged) {
+    for (uint64_t number : {0u, 2u}) {
+        std::vector<Event> events = sampleEvents();
+        for (Event& event : events) {
+            if (event.type == RecordType::lead) event.lead = number;
+        }
+        const ReadResult read = readReplay(fileOf(sampleHeader(), events));
+        EXPECT_EQ(read.outcome, ReadOutcome::damaged);
+        EXPECT_NE(read.problem.find("gives the lead out of turn"), std::string::npos) << read.problem;
     }
 }
 
