@@ -26,9 +26,13 @@ constexpr double waitWithoutLimit = -1.0;
 enum class ConsoleStream { out, err };
 
 // Thrown to end the program; only main() catches it, so every backend can shut
-// down cleanly and tests can see how the run ended.
+// down cleanly and tests can see how the run ended. After a fatal stop that a
+// file caused, `reason` is the line naming the file and why, as standard
+// error has it after "volmark: ", for whoever shows it to a player without a
+// terminal; empty otherwise.
 struct ProgramExit {
     int status;
+    std::string reason = {};
 };
 
 class Platform {

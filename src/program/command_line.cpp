@@ -87,6 +87,12 @@ const OptionRow options[] = {
          return value.empty() ? std::string{"must name a folder"} : std::string{};
      },
      'C'},
+    {"from-menu", "", "started from the desktop's menu: a stop's reason is\n"
+     "also shown in a message box",
+     [](CommandLine& line, std::string_view) {
+         line.fromMenu = true;
+         return std::string{};
+     }},
     {"help", "", "show this help and exit",
      [](CommandLine& line, std::string_view) {
          line.action = Action::showHelp;
@@ -248,6 +254,12 @@ void resolveAgainst(CommandLine& line, const std::string& startFolder) {
     for (std::string* path : {&line.recordPath, &line.playPath}) {
         if (!path->empty()) *path = (std::filesystem::path(startFolder) / *path).lexically_normal().string();
     }
+}
+
+std::string stopBoxText(const CommandLine& line, int status, const std::string& stopReason,
+                        const std::string& gameFolder) {
+    if (!line.fromMenu || line.verify || status == 0 || stopReason.empty()) return {};
+    return stopReason + "\n\nThe game ran in the folder " + gameFolder + ".";
 }
 
 std::string usageText() {

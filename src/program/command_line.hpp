@@ -37,6 +37,9 @@ struct CommandLine {
     // -C DIR, --directory=DIR: the folder to run in, entered after the file
     // arguments above are made absolute (see resolveAgainst).
     std::string directory;
+    // --from-menu: started from the desktop's menu (the desktop entry says
+    // so), where no terminal shows standard error.
+    bool fromMenu = false;
     std::string error;  // for usageError: what was wrong, one line
 };
 
@@ -49,6 +52,17 @@ void resolveAgainst(CommandLine& line, const std::string& startFolder);
 CommandLine parseCommandLine(std::span<const std::string_view> arguments);
 // The same from main's own argc and argv (argv[0] is the program name).
 CommandLine parseCommandLine(int argc, const char* const* argv);
+
+// The text of the message box that tells a player who started the game from
+// the desktop's menu why it stopped: the line that named the file and why
+// (`stopReason`, as runGame gives it), and the folder the game ran in, which
+// the file's path starts from. Empty, and no box is shown, when the program
+// was started otherwise (from a terminal, by the tests), when it ran with no
+// window (--verify), or when it ended well or with no file to name.
+std::string stopBoxText(const CommandLine& line, int status, const std::string& stopReason,
+                        const std::string& gameFolder);
+// The title of that box.
+inline constexpr const char* stopBoxTitle = "Volmark stopped";
 
 // "Usage: volmark [OPTION]..." and a line for each option.
 std::string usageText();

@@ -9,6 +9,8 @@
 // (never over an existing one: a usage error, told with or without a
 // display), a display found (with none the program says so alone and ends,
 // leaving no file behind), and a replay to play read, checked and copied.
+// After the game: the hint for a missing data folder, and, for a program
+// started from the desktop's menu, the stop's reason in a message box.
 
 #include <cstdio>
 #include <exception>
@@ -21,6 +23,7 @@
 #include "platform/file_services.hpp"
 #include "platform/new_file.hpp"
 #include "platform/platform.hpp"
+#include "platform/sdl/message_box.hpp"
 #include "platform/sdl/sdl_platform.hpp"
 #include "platform/sdl/video_start.hpp"
 #include "program/command_line.hpp"
@@ -105,6 +108,14 @@ int createRecordingFile(const std::string& path, std::FILE*& file) {
     return 1;
 }
 
+// The folder the program runs in, for a message that names it; "." when
+// the system cannot say.
+std::string workingFolder() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::string(".") : folder.string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -164,7 +175,8 @@ int main(int argc, char** argv) {
         recordingFile = nullptr;
         game = recorder.get();
     }
-    int status = volmark::runGame(*game, gameData);
+    std::string stopReason;
+    int status = volmark::runGame(*game, gameData, &stopReason);
     if (recorder) recorder->finish(status);
     if (playback) status = playback->finish(status);
     recorder.reset();
@@ -173,6 +185,11 @@ int main(int argc, char** argv) {
     // first settings file; the way out is said beside it.
     if (!playback && status != 0 && volmark::dataFolderMissing(dataFolder)) {
         std::fputs(volmark::missingDataFolderHint(dataFolder).c_str(), stderr);
+    }
+    // Started from the desktop's menu, the player sees no standard error:
+    // the stop's reason goes into a box too, once the window has gone.
+    if (std::string box = volmark::stopBoxText(line, status, stopReason, workingFolder()); !box.empty()) {
+        volmark::showErrorBox(volmark::stopBoxTitle, box);
     }
     return status;
 }

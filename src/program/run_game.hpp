@@ -12,6 +12,13 @@ namespace volmark {
 // trailing separator) until the program ends and returns the status
 // it ended with: a ProgramExit's, or 1 after any other failure, which is
 // reported on standard error. The platform is uninstalled before returning.
-int runGame(Platform& game, const std::string& dataPath);
+//
+// `stopReason`, when given, receives the ProgramExit's reason: after a fatal
+// stop that a file caused, the line naming the file and why
+// ("./data/options.cfg: read-only"), as standard error has it after
+// "volmark: "; empty after any other end. It is for the player who cannot
+// see standard error (the desktop's message box, the page beside its
+// console).
+int runGame(Platform& game, const std::string& dataPath, std::string* stopReason = nullptr);
 
 }  // namespace volmark

@@ -48,6 +48,8 @@ appstreamcli validate --no-net "$metainfo" >"$WORK_DIR/appstream.log" ||
 grep -q "<launchable type=\"desktop-id\">$APP_ID.desktop</launchable>" "$metainfo" ||
   fail "the metadata does not launch the installed desktop entry"
 grep -q '^Icon='"$APP_ID"'$' "$desktop" || fail "the desktop entry names another icon"
+grep -qx 'Exec=volmark --from-menu' "$desktop" ||
+  fail "the desktop entry does not tell the game that it was started from the menu (--from-menu)"
 grep -q "<release version=\"$VERSION\"" "$metainfo" || fail "the metadata has no release $VERSION"
 grep -q "^\.TH VOLMARK 6 .*\"Volmark $VERSION\"" "$manual" || fail "the manual page is not of version $VERSION"
 man_warnings=$(LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 "$manual" 2>&1)

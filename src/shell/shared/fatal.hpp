@@ -1,6 +1,7 @@
 #pragma once
 // The fatal-error stop and the end of the program.
 
+#include <string>
 #include <string_view>
 
 namespace volmark {
@@ -24,8 +25,10 @@ constexpr std::string_view badTileFileName = "Bad tile file name";
 
 // Switches the key table off, shows the message and "Hit any key to return to
 // system" on the current screen (and on standard error), waits for a key and
-// ends the program with status 1.
-[[noreturn]] void fatalStop(std::string_view message);
+// ends the program with status 1. `reason`, the line that named the file
+// behind the stop and why when there was one, goes with the end (the
+// ProgramExit's reason) to whoever tells the player beyond the screen.
+[[noreturn]] void fatalStop(std::string_view message, std::string reason = {});
 
 // Ends the program with the given status (throws ProgramExit for main).
 [[noreturn]] void endProgram(int status);

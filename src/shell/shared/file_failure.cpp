@@ -39,17 +39,20 @@ std::string shownBytes(std::string_view bytes) {
 
 namespace {
 
-void tellFileFailure() {
+// Writes the file services' last failure to standard error and returns the
+// line as written, without the program's name, for the stop to carry.
+std::string tellFileFailure() {
     const FileFailure& failure = lastFileFailure();
-    std::fprintf(stderr, "volmark: %s: %s\n", failure.path.c_str(), failure.reason.c_str());
+    std::string line = failure.path + ": " + failure.reason;
+    std::fprintf(stderr, "volmark: %s\n", line.c_str());
+    return line;
 }
 
 }  // namespace
 
 void stopOnFileFailure(FileError error) {
     if (error != FileError::none) {
-        tellFileFailure();
-        fatalStop(fileFailureMessage(error));
+        fatalStop(fileFailureMessage(error), tellFileFailure());
     }
 }
 
@@ -58,8 +61,7 @@ void stopForFileContents(const std::string& path, std::string reason, std::strin
         fatalStop(message);
     }
     noteFileFailure(path, std::move(reason));
-    tellFileFailure();
-    fatalStop(message);
+    fatalStop(message, tellFileFailure());
 }
 
 void openOrStop(InputFile& file, const std::string& name) { stopOnFileFailure(file.open(name)); }

@@ -4,7 +4,9 @@
 // loader and writer reads "open it, or stop". Beside the stop's screen, which
 // names no file, one line on standard error says which file it was and why
 // ("volmark: ./data/options.cfg: read-only"). It is written straight to the
-// stream, not through the platform, so a replay records nothing of it.
+// stream, not through the platform, so a replay records nothing of it. The
+// same line, without "volmark: ", is the reason the stop's ProgramExit
+// carries, for a program that shows it where no terminal is.
 
 #include <cstdint>
 #include <string>

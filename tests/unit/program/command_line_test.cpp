@@ -170,7 +170,7 @@ TEST(CommandLine, UsageListsEveryOptionWithinEightyColumns) {
     const std::string usage = usageText();
     EXPECT_TRUE(usage.starts_with("Usage: volmark [OPTION]...\n"));
     for (const char* option : {"--fullscreen", "--window", "--scale=MODE", "--record=FILE", "--play=FILE",
-                               "-C DIR, --directory=DIR", "--help", "--version"}) {
+                               "-C DIR, --directory=DIR", "--from-menu", "--help", "--version"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
     for (const char* mode : {"even", "sharp", "integer"}) {
@@ -179,6 +179,36 @@ TEST(CommandLine, UsageListsEveryOptionWithinEightyColumns) {
     std::istringstream lines(usage);
     for (std::string text; std::getline(lines, text);) {
         EXPECT_LE(text.size(), 79u) << text;
+    }
+}
+
+// The message box after a stop is for the player who started the game from
+// the desktop's menu alone: never from a terminal or a test, never without
+// a window, never after a good end or a stop that named no file.
+TEST(CommandLine, OnlyAStartFromTheMenuTellsTheStopInABox) {
+    const std::string reason = "./data/options.cfg: read-only";
+    const std::string box = reason + "\n\nThe game ran in the folder /home/p/.local/share/volmark.";
+    struct Case {
+        std::vector<std::string_view> arguments;
+        int status;
+        std::string reason;
+        std::string box;
+    };
+    const Case cases[] = {
+        {{"--from-menu"}, 1, reason, box},
+        {{"-C", "/home/p/.local/share/volmark", "--from"}, 1, reason, box},
+        {{}, 1, reason, ""},                             // from a terminal or a test
+        {{"--window"}, 1, reason, ""},
+        {{"--from-menu"}, 0, "", ""},                    // the credits, or the window closed
+        {{"--from-menu"}, 1, "", ""},                    // a stop that named no file
+        {{"--from-menu", "--play=x.vmr", "--verify"}, 1, reason, ""},  // no window at all
+        {{"--from-menu", "--play=x.vmr"}, 1, reason, box},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = parse(c.arguments);
+        ASSERT_EQ(line.action, Action::play) << line.error;
+        EXPECT_EQ(stopBoxText(line, c.status, c.reason, "/home/p/.local/share/volmark"), c.box)
+            << (c.arguments.empty() ? "" : c.arguments[0]) << " status " << c.status;
     }
 }
 

@@ -35,12 +35,22 @@ std::ptrdiff_t diskFullWrite(int, const void*, std::size_t) {
 
 class FileFailureLine : public testing::SettingsTest {
 protected:
-    // Runs the stopping action and returns what it wrote to standard error.
+    // Runs the stopping action and returns what it wrote to standard error;
+    // the reason its ProgramExit carried is left in stopReason.
     std::string stderrOfStop(const std::function<void()>& action, std::string_view message) {
+        stopReason = "(no stop)";
         ::testing::internal::CaptureStderr();
-        expectStop(action, message);
+        expectStop([&] {
+            try {
+                action();
+            } catch (const ProgramExit& exit) {
+                stopReason = exit.reason;
+                throw;
+            }
+        }, message);
         return ::testing::internal::GetCapturedStderr();
     }
+    std::string stopReason;
 
     void copyShippedData() {
         for (const auto& entry : fs::directory_iterator(testing::shippedDataDir())) {
@@ -129,6 +139,8 @@ TEST_F(FileFailureLine, NamesTheFileAndWhyForEveryKindOfStop) {
         c.prepare();
         const std::string said = stderrOfStop(c.action, c.message);
         EXPECT_EQ(said, "volmark: " + dataPath + c.file + ": " + c.reason + "\n");
+        // The stop carries the same line, for a player with no terminal.
+        EXPECT_EQ("volmark: " + stopReason + "\n", said);
         // The file services hold the same, for whoever else tells the player.
         EXPECT_EQ(lastFileFailure(), (FileFailure{dataPath + c.file, c.reason}));
         std::error_code ignored;
@@ -145,6 +157,7 @@ TEST_F(FileFailureLine, ImagesNameTheirFileOnlyWhenTheyCameFromOne) {
     EXPECT_EQ(stderrOfStop([&] { buildFrameIndex(standing, index, dataPath + "3.gfx"); }, message::subscript),
               "volmark: " + dataPath + "3.gfx: more than 1000 images\n");
     EXPECT_EQ(stderrOfStop([&] { buildFrameIndex(standing, index); }, message::subscript), "");
+    EXPECT_EQ(stopReason, "");
     // A width of -64 with height 1 steps back before the bank's first word.
     EXPECT_EQ(stderrOfStop([&] { buildFrameIndex(SpriteBank{0, 0, -64 * 8, 1, 0, 0}, index, "x.gfx"); },
                            message::subscript),
@@ -155,6 +168,7 @@ TEST_F(FileFailureLine, ImagesNameTheirFileOnlyWhenTheyCameFromOne) {
     loadBanks();
     markerIndex = FrameIndex{1};
     EXPECT_EQ(stderrOfStop([] { bankImage(markerBank, markerIndex, 2); }, message::subscript), "");
+    EXPECT_EQ(stopReason, "");
 }
 
 }  // namespace
