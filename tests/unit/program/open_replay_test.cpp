@@ -9,10 +9,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
-#include "assets/shipped_data.hpp"
 #include "program/data_folder.hpp"
+#include "program/replay/replay_format.hpp"
 
 namespace volmark {
 namespace {
@@ -35,14 +36,27 @@ protected:
         return ::testing::internal::GetCapturedStderr();
     }
 
-    std::string fixture() const { return std::string(VOLMARK_SOURCE_DIR) + "/tests/replays/match_to_a_winner.vmr"; }
+    // A recording that needs the player's own 1.gfx, as a format 1 file
+    // does for every picture and a large data folder for its largest files:
+    // its header knows the file by size and digest alone.
+    std::string recording() const {
+        replay::Header header;
+        header.programVersion = "volmark test";
+        header.files = {{"1.gfx", replay::DataFile::Kind::digest, false, "", 19, 0x0123456789abcdefull}};
+        replay::Event end;
+        end.type = replay::RecordType::end;
+        const fs::path path = folder_ / "session.vmr";
+        std::ofstream(path, std::ios::binary)
+            << std::string(replay::signature) + replay::encodeHeader(header) + replay::encodeEvent(end);
+        return path.string();
+    }
     fs::path folder_;
 };
 
 TEST_F(OpenReplayTest, WithoutADataFolderSaysWhereToStart) {
     const std::string dataFolder = (folder_ / "data").string() + "/";
     bool opened = true;
-    const std::string said = saidOpening(fixture(), dataFolder, opened);
+    const std::string said = saidOpening(recording(), dataFolder, opened);
     EXPECT_FALSE(opened);
     EXPECT_EQ(said, "volmark: there is no data folder at " + dataFolder +
                         "; start volmark in the folder that holds data/, or name that folder with -C DIR\n");
@@ -59,12 +73,9 @@ TEST_F(OpenReplayTest, OtherProblemsAreTheReplaysOwn) {
     EXPECT_EQ(saidOpening(missingReplay, (folder_ / "data/").string(), opened),
               "replay: cannot read " + missingReplay + "\n");
     EXPECT_FALSE(opened);
-    // A data folder that lacks one of the recording's pictures names it.
+    // A data folder that lacks the recording's picture names it.
     fs::create_directories(folder_ / "data");
-    for (const auto& file : fs::directory_iterator(testing::shippedDataDir())) {
-        if (file.path().filename() != "1.gfx") fs::copy_file(file.path(), folder_ / "data" / file.path().filename());
-    }
-    EXPECT_EQ(saidOpening(fixture(), (folder_ / "data/").string(), opened), "replay: data/1.gfx is missing\n");
+    EXPECT_EQ(saidOpening(recording(), (folder_ / "data/").string(), opened), "replay: data/1.gfx is missing\n");
     EXPECT_FALSE(opened);
 }
 
