@@ -35,8 +35,10 @@ expect 2 "invalid argument '' for '--record'" --record=
 expect 1 "replay: cannot read nothing.vmr" --play nothing.vmr --verify
 printf 'not a replay' >bad.vmr
 expect 1 "replay: bad.vmr is not a replay file" --play bad.vmr --verify
-# With no data folder the replay's pictures are missing.
-expect 1 "replay: data/" --play "$replay" --verify
+# With no data folder the replay's pictures cannot be found: the program
+# says where it looked for data/ and that -C names the game's folder.
+expect 1 "volmark: there is no data folder at $work/data/; start volmark in the folder that holds data/, or name that folder with -C DIR" \
+    --play "$replay" --verify
 [ ! -e x.vmr ] || { echo "a refused --record made its file"; failures=$((failures + 1)); }
 # A recording never replaces a file: an existing FILE is a usage error, told
 # before any window would open, and the file keeps its bytes.
