@@ -12,14 +12,17 @@
 #   - replay verification speed, in frames per second, of Node's
 #     volmark-verify.js beside the desktop's --verify.
 #
-#   tools/measure_web.sh [SITE_DIR] [BUILD_DIR]
+#   tools/measure_web.sh [SITE_DIR] [BUILD_DIR] [WEB_BUILD_DIR]
 #
 # SITE_DIR defaults to build-web, BUILD_DIR (the desktop build, with its
-# staged game and xwd_probe) to build; both below the checkout.
+# staged game and xwd_probe) to build, and WEB_BUILD_DIR (the browser
+# build's folder, with volmark-verify.js) to build-web-obj; all below the
+# checkout.
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 SITE=$(realpath "${1:-$ROOT/build-web}")
 BUILD=$(realpath "${2:-$ROOT/build}")
+VERIFIER=$(realpath "${3:-$ROOT/build-web-obj}")/volmark-verify.js
 STAGE="$BUILD/stage"
 CHROMIUM=${CHROMIUM:-/usr/bin/chromium}
 CLOCK=1797854400.37  # a fixed instant: 08:00:00.37 UTC
@@ -28,8 +31,8 @@ source "$ROOT/tests/e2e/support/xvfb_session.bash"
 source "$ROOT/tests/web/site_session.bash"
 require_tools node npm cc gzip python3
 require_probe "$BUILD"
-for file in volmark.js volmark.wasm volmark.data volmark-verify.js; do
-  [[ -f "$SITE/$file" ]] || fail "no $SITE/$file: make web first"
+for file in "$SITE"/{volmark.js,volmark.wasm,volmark.data} "$VERIFIER"; do
+  [[ -f "$file" ]] || fail "no $file: make web first"
 done
 
 echo "== site (gzip -9 as a static host serves it): ls -l $SITE; gzip -9c FILE | wc -c"
@@ -42,11 +45,11 @@ for file in index.html volmark-page.js volmark.css icon.svg volmark.js volmark.w
 done
 printf '  %-16s %8d bytes, %8d gzip'"'"'ed (%.0f kB)\n' "all" "$total" "$packed" "$(echo "$packed / 1024" | bc -l)"
 
-echo "== replay verification speed: node SITE/volmark-verify.js FILE beside volmark --play FILE --verify"
+echo "== replay verification speed: node WEB_BUILD_DIR/volmark-verify.js FILE beside volmark --play FILE --verify"
 # Node's start-up and the module's compilation, paid once a run: a run that
 # only prints its usage.
 start=$(date +%s%N)
-for _ in 1 2 3 4 5; do node "$SITE/volmark-verify.js" >/dev/null 2>&1; done
+for _ in 1 2 3 4 5; do node "$VERIFIER" >/dev/null 2>&1; done
 echo "  node start-up with the module: $((($(date +%s%N) - start) / 5000000)) ms a run (included below)"
 # The fixtures are short; a soak session (volmark_soak --seed 7 --record)
 # gives a long one.
@@ -62,7 +65,7 @@ for fixture in "${replays[@]}"; do
       if [[ $builder == desktop ]]; then
         out=$(cd "$WORK_DIR/verify" && "$STAGE/volmark" --play "$fixture" --verify 2>&1)
       else
-        out=$(cd "$WORK_DIR/verify" && node "$SITE/volmark-verify.js" "$fixture" 2>&1)
+        out=$(cd "$WORK_DIR/verify" && node "$VERIFIER" "$fixture" 2>&1)
       fi
     done
     ms=$((($(date +%s%N) - start) / 5000000))

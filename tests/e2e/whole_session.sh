@@ -3,13 +3,17 @@
 # menu, the options screen left by Done, a two-player match played to its
 # result, the palette switch, and Exit through the credits to status 0.
 #   whole_session.sh STAGE_DIR BUILD_DIR
-# Leaves pictures of the match and its result in BUILD_DIR.
+# Leaves pictures of the match and its result in BUILD_DIR, and the session's
+# recording, once it has played back frame for frame, as
+# BUILD_DIR/e2e_whole_session.vmr.
 set -uo pipefail
 STAGE="$1"
 BUILD="$2"
 source "$(dirname "$0")/support/xvfb_session.bash"
 require_tools
 require_probe "$BUILD"
+RECORDING="$BUILD/e2e_whole_session.vmr"
+rm -f "$RECORDING"
 
 # A small delay keeps the animations quick and the test short.
 private_stage "$STAGE" 1000
@@ -195,14 +199,6 @@ cp -r "$STAGE" "$WORK_DIR/playback"
 verdict=$(cd "$WORK_DIR/playback" && ./volmark --play "$WORK_DIR/session.vmr" --verify 2>&1) ||
   fail "the recorded session does not play back: $verdict"
 [[ "$verdict" =~ ^replay:\ [0-9]+\ frames\ match$ ]] || fail "playback said: $verdict"
-# The browser build's checker (VOLMARK_WEB_VERIFIER, volmark-verify.js; make
-# test gives it) plays the same recording with the same frames.
-if [[ -n "${VOLMARK_WEB_VERIFIER:-}" ]]; then
-  [[ -f "$VOLMARK_WEB_VERIFIER" ]] || fail "no $VOLMARK_WEB_VERIFIER: build the browser build first (make web)"
-  cp -r "$STAGE" "$WORK_DIR/web-playback"
-  web_verdict=$(cd "$WORK_DIR/web-playback" && node "$VOLMARK_WEB_VERIFIER" "$WORK_DIR/session.vmr" 2>&1) ||
-    fail "the recorded session does not play back in the browser build: $web_verdict"
-  [[ "$web_verdict" == "$verdict" ]] || fail "the browser build's checker said: $web_verdict; the desktop's: $verdict"
-  verdict="$verdict, in the browser build too"
-fi
+# Kept for web_whole_session, which has the browser build's checker play it.
+cp "$WORK_DIR/session.vmr" "$RECORDING" || fail "could not keep the recording in $RECORDING"
 echo "PASS: menu, options, a match of $turns turns to its result, palette switch, credits, status 0; $verdict"

@@ -8,20 +8,19 @@
 # The site is served on 127.0.0.1 at a free port by web/serve.py. Pictures of
 # a failure are left in BUILD_DIR/web-test/.
 set -uo pipefail
-SITE=$(realpath "$1")
+SITE=$(realpath -m "$1")
 STAGE="$2"
 BUILD=$(realpath "$3")
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
 source "$ROOT/tests/e2e/support/xvfb_session.bash"
 source "$HERE/site_session.bash"
+source "$HERE/browser_build.bash"
+need_browser_build "$SITE"/{index.html,volmark.js,volmark.wasm,volmark.data}
 require_tools node npm python3
 require_probe "$BUILD"
 CHROMIUM=${CHROMIUM:-/usr/bin/chromium}
 [[ -x "$CHROMIUM" ]] || fail "no browser at $CHROMIUM; scripts/install-deps web installs chromium"
-for file in index.html volmark.js volmark.wasm volmark.data; do
-  [[ -f "$SITE/$file" ]] || fail "no $SITE/$file: build the site first (make web)"
-done
 
 install_puppeteer "$BUILD"
 

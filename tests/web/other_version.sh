@@ -4,6 +4,8 @@
 #   other_version.sh PROGRAM VERIFIER_JS DATA_DIR FIXTURE RECORD_REPLAY
 set -euo pipefail
 here=$(dirname "$0")
+source "$here/browser_build.bash"
+need_browser_build "$2"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$5" --program "volmark 0.9" "$4" "$work/older.vmr"

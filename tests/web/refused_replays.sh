@@ -7,6 +7,8 @@
 # recorded over other data, then has same_verdict.sh --broken compare them.
 set -euo pipefail
 here=$(dirname "$0")
+source "$here/browser_build.bash"
+need_browser_build "$2"
 program=$1 verifier=$2 data=$(realpath "$3") fixture=$(realpath "$4")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -5,9 +5,10 @@
 # builds, must agree to the last bit.
 #   same_arithmetic.sh PROBE PROBE_JS
 set -euo pipefail
+source "$(dirname "$0")/browser_build.bash"
 probe=$1
 probe_js=$2
-[ -f "$probe_js" ] || { echo "no $probe_js: build the browser build first (make web)" >&2; exit 1; }
+need_browser_build "$probe_js"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$probe" >"$work/desktop.txt"

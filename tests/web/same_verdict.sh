@@ -8,13 +8,14 @@
 # change the data folder it ran beside. With --broken
 # the replays are damaged ones: both must refuse them alike instead.
 set -euo pipefail
+source "$(dirname "$0")/browser_build.bash"
 expect=match
 if [ "${1:-}" = --broken ]; then expect=refusal; shift; fi
+need_browser_build "$2"
 program=$(realpath "$1")
 verifier=$(realpath "$2")
 data=$(realpath "$3")
 shift 3
-[ -f "$verifier" ] || { echo "no $verifier: build the browser build first (make web)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -1,26 +1,33 @@
-# The browser build checked against this one (included by the top
-# CMakeLists.txt among the tests). The browser build is a project of its own
-# (web/, emscripten), which `make web` builds into VOLMARK_WEB_SITE; `make
-# test` builds it before these run, and each says so when it is missing.
+# The browser build checked against this one (included by tests/CMakeLists.txt).
+# The browser build (the preset web, emscripten) is made by `make web`: its
+# site goes into VOLMARK_WEB_SITE, and the replay checker and the arithmetic
+# probe for Node into the top of its build folder, VOLMARK_WEB_BUILD, beside
+# the site and not in it. `make test` builds it before these run and gives
+# both folders; run by hand (ctest) before it is built, each test says what
+# is missing and is reported as skipped (tests/web/browser_build.bash).
 #
 #   web_replay_NAME       every replay fixture: Node's volmark-verify.js says
 #                         what `volmark --play FIXTURE --verify` says, frame for frame
 #   web_replay_refusals   damaged, foreign and missing replays, refused alike
 #   web_replay_other_version  one recorded by another version: the same warning
 #   web_arithmetic        the game's arithmetic, to the last bit, in both builds
-#   e2e_whole_session     its recording, made with real keys under Xvfb, also
-#                         verifies under Node
+#   web_whole_session     the session that e2e_whole_session records with real
+#                         keys under Xvfb, checked alike under Node
 #   web_browser           the site in headless Chromium with real key events
 #                         (tests/web/browser.sh)
 set(VOLMARK_WEB_SITE ${CMAKE_SOURCE_DIR}/build-web CACHE PATH "The browser build's site, checked by the web_ tests")
-set(WEB_VERIFIER ${VOLMARK_WEB_SITE}/volmark-verify.js)
+set(VOLMARK_WEB_BUILD ${CMAKE_SOURCE_DIR}/build-web-obj CACHE PATH
+  "The browser build's folder, with the replay checker and the arithmetic probe for Node")
+set(WEB_VERIFIER ${VOLMARK_WEB_BUILD}/volmark-verify.js)
 set(WEB_TESTS ${CMAKE_SOURCE_DIR}/tests/web)
+set(WEB_TEST_NAMES)
 
 foreach(fixture ${REPLAY_FIXTURES})
   get_filename_component(fixture_name ${fixture} NAME_WE)
   add_test(NAME web_replay_${fixture_name}
     COMMAND bash ${WEB_TESTS}/same_verdict.sh ${STAGE_DIR}/volmark ${WEB_VERIFIER} ${CMAKE_SOURCE_DIR}/data ${fixture})
   set_tests_properties(web_replay_${fixture_name} PROPERTIES TIMEOUT 120)
+  list(APPEND WEB_TEST_NAMES web_replay_${fixture_name})
 endforeach()
 add_test(NAME web_replay_refusals
   COMMAND bash ${WEB_TESTS}/refused_replays.sh ${STAGE_DIR}/volmark ${WEB_VERIFIER} ${CMAKE_SOURCE_DIR}/data
@@ -29,12 +36,27 @@ add_test(NAME web_replay_other_version
   COMMAND bash ${WEB_TESTS}/other_version.sh ${STAGE_DIR}/volmark ${WEB_VERIFIER} ${CMAKE_SOURCE_DIR}/data
           ${CMAKE_SOURCE_DIR}/tests/replays/match_to_a_winner.vmr $<TARGET_FILE:record_replay>)
 add_test(NAME web_arithmetic
-  COMMAND bash ${WEB_TESTS}/same_arithmetic.sh $<TARGET_FILE:arithmetic_probe> ${VOLMARK_WEB_SITE}/arithmetic_probe.js)
+  COMMAND bash ${WEB_TESTS}/same_arithmetic.sh $<TARGET_FILE:arithmetic_probe> ${VOLMARK_WEB_BUILD}/arithmetic_probe.js)
+list(APPEND WEB_TEST_NAMES web_replay_refusals web_replay_other_version web_arithmetic)
+
+# e2e_whole_session leaves its recording in the build folder (after it has
+# played back on the desktop); a run that selects this test alone runs that
+# one first.
 if(TEST e2e_whole_session)
-  set_property(TEST e2e_whole_session APPEND PROPERTY ENVIRONMENT VOLMARK_WEB_VERIFIER=${WEB_VERIFIER})
+  add_test(NAME web_whole_session
+    COMMAND bash ${WEB_TESTS}/same_verdict.sh ${STAGE_DIR}/volmark ${WEB_VERIFIER} ${CMAKE_SOURCE_DIR}/data
+            ${CMAKE_BINARY_DIR}/e2e_whole_session.vmr)
+  set_tests_properties(e2e_whole_session PROPERTIES FIXTURES_SETUP whole_session_recording)
+  set_tests_properties(web_whole_session PROPERTIES FIXTURES_REQUIRED whole_session_recording)
+  list(APPEND WEB_TEST_NAMES web_whole_session)
 endif()
+
 add_test(NAME web_browser
   COMMAND bash ${WEB_TESTS}/browser.sh ${VOLMARK_WEB_SITE} ${STAGE_DIR} ${CMAKE_BINARY_DIR})
 # The page test waits on the browser most of its run (some 40 s on two
 # cores): it starts among the first, like the long display tests.
 set_tests_properties(web_browser PROPERTIES TIMEOUT 300 COST 40)
+list(APPEND WEB_TEST_NAMES web_browser)
+
+# 77: the browser build is not there (tests/web/browser_build.bash).
+set_tests_properties(${WEB_TEST_NAMES} PROPERTIES SKIP_RETURN_CODE 77 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
