@@ -270,10 +270,19 @@
 
   // --- Settings kept in the browser ---------------------------------------
 
-  // The two settings files, by name, in one IndexedDB store. The game's
-  // replace of a settings file ends by keeping the new bytes here; the
-  // next visit puts them over the shipped files before the game starts.
+  // The two settings files, by name, in one IndexedDB store that every tab
+  // of the site shares. The game brings the stored copy of a file into its
+  // file system before each read of it, and a replace of one ends by
+  // keeping the new bytes here (src/platform/web/browser_storage.cpp).
+  const keptNames = ["options.cfg", "delay.cfg"];
+
   const storage = {
+    // Replaced in the game and not stored yet. Done replaces options.cfg,
+    // then delay.cfg: the first waits here for the second, and the two go
+    // into the store in one transaction, so no reload and no other tab finds
+    // one file of a Done beside the other's old copy.
+    held: new Map(),
+
     open() {
       return new Promise((resolve, reject) => {
         const request = indexedDB.open("volmark", 1);
@@ -282,22 +291,67 @@
         request.onerror = () => reject(request.error);
       });
     },
-    async transact(mode, work) {
-      const database = await storage.open();
-      try {
-        return await new Promise((resolve, reject) => {
-          const transaction = database.transaction("settings", mode);
-          const request = work(transaction.objectStore("settings"));
-          transaction.oncomplete = () => resolve(request ? request.result : undefined);
-          transaction.onerror = transaction.onabort = () => reject(transaction.error);
-        });
-      } finally {
-        database.close();
-      }
+    // Runs `work` on the store in one transaction of an open database;
+    // resolves once the transaction is complete, with the result of the
+    // request that work returned, if any.
+    transact(database, mode, work) {
+      return new Promise((resolve, reject) => {
+        const transaction = database.transaction("settings", mode);
+        let result;
+        transaction.oncomplete = () => resolve(result instanceof IDBRequest ? result.result : undefined);
+        transaction.onerror = transaction.onabort = () => reject(transaction.error);
+        try {
+          result = work(transaction.objectStore("settings"));
+        } catch (error) {
+          transaction.abort();
+          reject(error);
+        }
+      });
     },
-    keep(name, bytes) { return storage.transact("readwrite", (store) => store.put(bytes, name)); },
-    read(name) { return storage.transact("readonly", (store) => store.get(name)); },
-    forget(name) { return storage.transact("readwrite", (store) => store.delete(name)); },
+    async withDatabase(work) {
+      const database = await storage.open();
+      try { return await work(database); } finally { database.close(); }
+    },
+
+    // The stored copies of `names`, read in one transaction: { name:
+    // Uint8Array }; a name with no copy stored is left out. When there is no
+    // store at all (a browser that keeps no data for the site), none: the
+    // game plays with the shipped files, and Done finds the store closed.
+    async load(names) {
+      // A read ends what a Done was holding back: it is stored first.
+      try { await storage.storeHeld(); } catch (error) { console.warn("volmark: settings not kept: " + error); }
+      const files = {};
+      try {
+        await storage.withDatabase((database) => storage.transact(database, "readonly", (store) => {
+          for (const name of names) {
+            const request = store.get(name);
+            request.onsuccess = () => { if (request.result instanceof Uint8Array) files[name] = request.result; };
+          }
+        }));
+      } catch (error) {
+        console.warn("volmark: the stored " + names.join(", ") + " cannot be read: " + error);
+      }
+      return files;
+    },
+
+    // A settings file the game replaced: stored with the other file of its
+    // Done, once that one comes; throws when the store refuses.
+    async keep(name, bytes) {
+      storage.held.set(name, bytes);
+      if (keptNames.every((kept) => storage.held.has(kept))) await storage.storeHeld();
+    },
+
+    async storeHeld() {
+      if (storage.held.size === 0) return;
+      const files = new Map(storage.held);
+      storage.held.clear();
+      await storage.withDatabase((database) => storage.transact(database, "readwrite", (store) => {
+        for (const [name, bytes] of files) store.put(bytes, name);
+      }));
+    },
+
+    read(name) { return storage.withDatabase((database) => storage.transact(database, "readonly", (store) => store.get(name))); },
+    forget(name) { return storage.withDatabase((database) => storage.transact(database, "readwrite", (store) => store.delete(name))); },
   };
 
   // --- Full screen, screenshots, the end ----------------------------------

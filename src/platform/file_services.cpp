@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 FileFailure lastFailure;
+BeforeRead beforeRead = nullptr;
 std::string renamedFolder, folderShownAs;
 
 // Names and reasons may carry bytes of a damaged file: control codes become
@@ -33,6 +34,13 @@ std::string printable(std::string text) {
         }
     }
     return text;
+}
+
+// What is done before a file is read (setBeforeRead).
+void beforeReading(const std::string& name) {
+    if (beforeRead != nullptr) {
+        beforeRead(name);
+    }
 }
 
 // Records the failure, if it is one, and hands the kind on.
@@ -145,6 +153,7 @@ InputFile::~InputFile() {
 }
 
 FileError InputFile::open(const std::string& name) {
+    beforeReading(name);
     std::string reason;
     if (FileError error = readableFile(name, reason); error != FileError::none) {
         return recorded(error, name, std::move(reason));
@@ -180,6 +189,7 @@ InputFile::int_type InputFile::underflow() {
 }
 
 FileError fileLength(const std::string& name, std::uintmax_t& length) {
+    beforeReading(name);
     std::string reason;
     if (FileError error = readableFile(name, reason); error != FileError::none) {
         return recorded(error, name, std::move(reason));
@@ -211,6 +221,8 @@ FileError replaceFile(const std::string& name, std::string_view contents) {
     }
     return recorded(error, name, std::move(reason));
 }
+
+void setBeforeRead(BeforeRead step) { beforeRead = step; }
 
 const FileFailure& lastFileFailure() { return lastFailure; }
 

@@ -97,6 +97,16 @@ void noteFileFailure(std::string path, std::string reason);
 // It holds until changed, across resetFileServices().
 void nameFolderInFailures(std::string folder, std::string shownAs);
 
+// What opening a file for reading (InputFile::open, fileLength) does
+// first, before the file is looked at, with the name as given; nothing
+// until one is set, and nullptr takes it away. It holds across
+// resetFileServices(). A browser page, whose file system lasts only as long
+// as the page, brings in the copy of a settings file that the browser keeps
+// this way, so each read sees what another tab stored last
+// (platform/web/browser_storage).
+using BeforeRead = void (*)(const std::string& name);
+void setBeforeRead(BeforeRead step);
+
 // The low-level write that writing uses, shaped like POSIX write(): returns
 // the number of bytes written, or -1 with errno set. Tests install their own
 // to make writes fail or come up short; nullptr puts back the system's write.

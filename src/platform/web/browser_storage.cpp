@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file_services.hpp"
 #include "platform/file_system_calls.hpp"
 
-// Stores the bytes under the name in the page's settings store and returns
-// once the store has them (0), or an error's description.
+// Hands the page's settings store the bytes of a replaced settings file and
+// returns once the store has them, with the other file of the same Done
+// (0), or an error's description.
 EM_ASYNC_JS(char*, browser_keep, (const char* name, const char* bytes, int length), {
     try {
         await volmarkPage.storage.keep(UTF8ToString(name), HEAPU8.slice(bytes, bytes + length));
@@ -23,17 +25,12 @@ EM_ASYNC_JS(char*, browser_keep, (const char* name, const char* bytes, int lengt
     }
 });
 
-// Writes the stored copy of each named settings file into the folder.
-EM_ASYNC_JS(void, browser_restore, (const char* folder), {
+// Writes the stored copies of the named settings files (names separated by
+// commas) into the folder, those the store has; the others stay as they are.
+EM_ASYNC_JS(void, browser_bringIn, (const char* folder, const char* names), {
     var into = UTF8ToString(folder);
-    for (var name of ["options.cfg", "delay.cfg"]) {
-        try {
-            var bytes = await volmarkPage.storage.read(name);
-            if (bytes instanceof Uint8Array) FS.writeFile(into + name, bytes);
-        } catch (error) {
-            console.warn("volmark: the stored " + name + " cannot be read: " + error);
-        }
-    }
+    var files = await volmarkPage.storage.load(UTF8ToString(names).split(","));
+    for (var name in files) FS.writeFile(into + name, files[name]);
 });
 
 namespace volmark {
@@ -46,23 +43,33 @@ namespace fs = std::filesystem;
 fs::path keptFolder;
 bool refused = false;
 
-}  // namespace
+// A settings file of the kept folder, by its name there; empty for any
+// other file.
+std::string keptName(const fs::path& file) {
+    std::error_code error;
+    if (keptFolder.empty() || !web::keptInBrowser(file.filename().string()) ||
+        fs::weakly_canonical(file.parent_path(), error) != keptFolder) {
+        return {};
+    }
+    return file.filename().string();
+}
 
-bool web::keepingFailed() { return refused; }
-
-bool web::keptInBrowser(std::string_view fileName) { return fileName == "options.cfg" || fileName == "delay.cfg"; }
-
-namespace {
+// Before a read: the stored copy of a settings file, as another tab may
+// have stored it since, goes over the page's.
+void bringInKeptFile(const std::string& name) {
+    const std::string kept = keptName(name);
+    if (!kept.empty()) {
+        browser_bringIn((keptFolder.string() + "/").c_str(), kept.c_str());
+    }
+}
 
 // After a replace: a settings file of the kept folder goes to the browser's
 // store too, before the replace returns; diskFull when the store refuses it.
 FileError keepInBrowser(const fs::path& target, std::string_view contents, std::string& reason) {
-    std::error_code error;
-    if (keptFolder.empty() || fs::weakly_canonical(target.parent_path(), error) != keptFolder ||
-        !web::keptInBrowser(target.filename().string())) {
+    const std::string name = keptName(target);
+    if (name.empty()) {
         return FileError::none;
     }
-    const std::string name = target.filename().string();
     char* problem = browser_keep(name.c_str(), contents.data(), static_cast<int>(contents.size()));
     if (problem == nullptr) {
         return FileError::none;
@@ -75,10 +82,15 @@ FileError keepInBrowser(const fs::path& target, std::string_view contents, std::
 
 }  // namespace
 
+bool web::keepingFailed() { return refused; }
+
+bool web::keptInBrowser(std::string_view fileName) { return fileName == "options.cfg" || fileName == "delay.cfg"; }
+
 void web::restoreKeptFiles(const std::string& dataFolder) {
-    browser_restore(dataFolder.c_str());
+    browser_bringIn(dataFolder.c_str(), "options.cfg,delay.cfg");
     std::error_code error;
     keptFolder = fs::weakly_canonical(fs::path(dataFolder), error);
+    setBeforeRead(bringInKeptFile);
     system_files::setAfterReplace(keepInBrowser);
 }
 

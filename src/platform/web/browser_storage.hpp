@@ -1,11 +1,18 @@
 #pragma once
 // The settings the browser keeps. The page's file system (the shipped data
 // packed into the site) is made anew on every visit, so the two settings
-// files also live in the browser's IndexedDB: replacing one in the data
-// folder stores the new bytes there before the replace returns, and the
-// next visit puts the stored copies over the shipped files before the game
-// starts. Nothing else is ever stored, so the packed pictures, palettes and
-// tile files are never hidden by stored files.
+// files also live in the browser's IndexedDB, shared by every tab of the
+// site as one data folder is by two copies of the desktop program:
+//   - every time the game opens one of them for reading, the stored copy is
+//     brought into the page's file system first, so a tab sees what another
+//     tab's Done stored since (and its options screen and matches read the
+//     settings as they are now);
+//   - the two files of one Done are stored in one transaction, so no reload
+//     and no other tab ever finds the new options.cfg beside the old
+//     delay.cfg (the page's script holds the first replace until the
+//     second comes, web/volmark-page.js).
+// Nothing else is ever stored, so the packed pictures, palettes and tile
+// files are never hidden by stored files.
 
 #include <string>
 #include <string_view>
@@ -16,8 +23,9 @@ namespace volmark::web {
 bool keptInBrowser(std::string_view fileName);
 
 // Start-up of the page, before the game starts: writes the stored copies of
-// the settings files into `dataFolder` (ending in '/') and keeps the files
-// replaced there from now on. Until it is called, nothing is kept.
+// the settings files into `dataFolder` (ending in '/'), and from now on
+// brings them in again before each read and keeps the files replaced there.
+// Until it is called, nothing is kept.
 void restoreKeptFiles(const std::string& dataFolder);
 
 // Whether the browser refused to keep a settings file since start-up: a

@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
+#include <vector>
 
 #include <unistd.h>
 
@@ -195,6 +197,39 @@ TEST_F(FileKindsTest, TheLastFailureKeepsItsFileAndReason) {
     EXPECT_EQ(lastFileFailure(), cases[4].second);
     resetFileServices();
     EXPECT_EQ(lastFileFailure(), FileFailure{});
+}
+
+// The step before a read sees the name as given and may bring the file in
+// first (as the browser brings in its kept copy): the open and the length
+// then find what it wrote, even where there was no file before.
+std::vector<std::string> namesBeforeRead;
+
+void bringInFresh(const std::string& name) {
+    namesBeforeRead.push_back(name);
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << "fresh";
+}
+
+TEST_F(FileKindsTest, TheStepBeforeAReadBringsTheFileIn) {
+    namesBeforeRead.clear();
+    writeDataFile("options.cfg", "stale bytes");
+    setBeforeRead(bringInFresh);
+    struct TakenAwayAtTheEnd {
+        ~TakenAwayAtTheEnd() { setBeforeRead(nullptr); }
+    } takenAway;
+    resetFileServices();  // the step stays
+    InputFile file;
+    ASSERT_EQ(file.open(inData("options.cfg")), FileError::none);
+    std::istream in(&file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "fresh");
+    std::uintmax_t length = 0;
+    EXPECT_EQ(fileLength(inData("delay.cfg"), length), FileError::none);  // none before the step
+    EXPECT_EQ(length, 5u);
+    EXPECT_EQ(namesBeforeRead, (std::vector<std::string>{inData("options.cfg"), inData("delay.cfg")}));
+
+    setBeforeRead(nullptr);
+    InputFile missing;
+    EXPECT_EQ(missing.open(inData("gone.cfg")), FileError::fileNotFound);
+    EXPECT_EQ(namesBeforeRead.size(), 2u);
 }
 
 TEST_F(FileKindsTest, EachKindHasItsMessage) {
