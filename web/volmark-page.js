@@ -155,7 +155,7 @@
   const altEnterHeld = new Set();
 
   function onKey(event, down) {
-    if (!running) return;
+    if (!running || asking) return;
     // F12 is the browser's alone, as it is the desktop backend's: it never
     // reaches the game.
     if (event.code === "F12") return;
@@ -275,6 +275,7 @@
   // file system before each read of it, and a replace of one ends by
   // keeping the new bytes here (src/platform/web/browser_storage.cpp).
   const keptNames = ["options.cfg", "delay.cfg"];
+  let persistenceAsked = false;
 
   const storage = {
     // Replaced in the game and not stored yet. Done replaces options.cfg,
@@ -282,6 +283,10 @@
     // into the store in one transaction, so no reload and no other tab finds
     // one file of a Done beside the other's old copy.
     held: new Map(),
+    // The kept files whose copy could not be read at their last reading:
+    // name -> { reason, storeOpened }. The game plays with the shipped (or
+    // its own) file meanwhile, and nothing writes over the copy unasked.
+    unreadable: new Map(),
 
     open() {
       return new Promise((resolve, reject) => {
@@ -293,10 +298,12 @@
     },
     // Runs `work` on the store in one transaction of an open database;
     // resolves once the transaction is complete, with the result of the
-    // request that work returned, if any.
+    // request that work returned, if any. Writes are made durable before
+    // they count as done.
     transact(database, mode, work) {
       return new Promise((resolve, reject) => {
-        const transaction = database.transaction("settings", mode);
+        const transaction = database.transaction("settings", mode,
+          mode === "readwrite" ? { durability: "strict" } : undefined);
         let result;
         transaction.oncomplete = () => resolve(result instanceof IDBRequest ? result.result : undefined);
         transaction.onerror = transaction.onabort = () => reject(transaction.error);
@@ -313,10 +320,9 @@
       try { return await work(database); } finally { database.close(); }
     },
 
-    // The stored copies of `names`, read in one transaction: { name:
-    // Uint8Array }; a name with no copy stored is left out. When there is no
-    // store at all (a browser that keeps no data for the site), none: the
-    // game plays with the shipped files, and Done finds the store closed.
+    // The stored copies of `names` that can be read, read in one
+    // transaction: { name: Uint8Array }. A name with no copy stored is left
+    // out, and so is one whose copy cannot be read (noted in unreadable).
     async load(names) {
       // A read ends what a Done was holding back: it is stored first.
       try { await storage.storeHeld(); } catch (error) { console.warn("volmark: settings not kept: " + error); }
@@ -325,11 +331,25 @@
         await storage.withDatabase((database) => storage.transact(database, "readonly", (store) => {
           for (const name of names) {
             const request = store.get(name);
-            request.onsuccess = () => { if (request.result instanceof Uint8Array) files[name] = request.result; };
+            request.onsuccess = () => {
+              const value = request.result;
+              if (value instanceof Uint8Array) files[name] = value;
+              if (value === undefined || value instanceof Uint8Array) storage.unreadable.delete(name);
+              else storage.unreadable.set(name, { reason: "it holds no file's bytes", storeOpened: true });
+            };
+            request.onerror = (event) => {
+              event.preventDefault();  // the other file is still read
+              storage.unreadable.set(name, { reason: String(request.error), storeOpened: true });
+            };
           }
         }));
       } catch (error) {
-        console.warn("volmark: the stored " + names.join(", ") + " cannot be read: " + error);
+        // No store at all (a browser that keeps no data for the site): the
+        // game plays with the shipped files, and Done finds the store closed.
+        for (const name of names) {
+          if (!storage.unreadable.has(name)) console.warn("volmark: the stored " + name + " cannot be read: " + error);
+          storage.unreadable.set(name, { reason: String(error), storeOpened: false });
+        }
       }
       return files;
     },
@@ -345,14 +365,86 @@
       if (storage.held.size === 0) return;
       const files = new Map(storage.held);
       storage.held.clear();
-      await storage.withDatabase((database) => storage.transact(database, "readwrite", (store) => {
-        for (const [name, bytes] of files) store.put(bytes, name);
-      }));
+      askForPersistence();
+      await storage.withDatabase(async (database) => {
+        const over = [...files.keys()].filter((name) => storage.unreadable.has(name));
+        if (over.length > 0 && !(await askToWriteOver(over))) {
+          for (const name of over) files.delete(name);  // kept as it is; this visit plays with the new file
+        }
+        await storage.transact(database, "readwrite", (store) => {
+          for (const [name, bytes] of files) store.put(bytes, name);
+        });
+        for (const name of files.keys()) storage.unreadable.delete(name);
+      });
     },
 
     read(name) { return storage.withDatabase((database) => storage.transact(database, "readonly", (store) => store.get(name))); },
     forget(name) { return storage.withDatabase((database) => storage.transact(database, "readwrite", (store) => store.delete(name))); },
   };
+
+  // Asks the browser, once, to keep the site's storage when it runs short
+  // of room, instead of clearing it with the other sites' data. Browsers
+  // decide by themselves (Chromium) or ask the player (Firefox); either way
+  // the game goes on at once.
+  function askForPersistence() {
+    if (persistenceAsked || !navigator.storage || !navigator.storage.persist) return;
+    persistenceAsked = true;
+    navigator.storage.persist().catch(() => {});
+  }
+
+  // --- Questions to the player --------------------------------------------
+
+  let asking = false;  // a question is open: the keys are the page's, not the game's
+
+  // Shows the text with two buttons and resolves true for the first, false
+  // for the second (which has the focus, so ENTER and SPACE take it).
+  function ask(text, yes, no) {
+    asking = true;
+    if (running) queue({ kind: 3, flags: 0 });  // the keys held so far count as released
+    $("question-text").textContent = text;
+    $("question-yes").textContent = yes;
+    $("question-no").textContent = no;
+    $("question").hidden = false;
+    $("question-no").focus();
+    return new Promise((resolve) => {
+      const answer = (value) => () => {
+        $("question-yes").onclick = $("question-no").onclick = null;
+        $("question").hidden = true;
+        asking = false;
+        screen.focus();
+        resolve(value);
+      };
+      $("question-yes").onclick = answer(true);
+      $("question-no").onclick = answer(false);
+    });
+  }
+
+  const fileList = (names) => names.join(" and ");
+  const reasons = (names) => names.map((name) => storage.unreadable.get(name).reason).join("; ");
+
+  function askToWriteOver(names) {
+    return ask("The " + fileList(names) + " kept in this browser could not be read (" + reasons(names) + "). " +
+               "Write the new settings over " + (names.length > 1 ? "them" : "it") + "?",
+               "Write over " + (names.length > 1 ? "them" : "it"),
+               "Keep " + (names.length > 1 ? "them" : "it") + ", for this visit only");
+  }
+
+  // Before the game starts: a kept file that is there but cannot be read
+  // is said, and the shipped one can be put back in its place for good.
+  async function unreadableNotice() {
+    const names = [...storage.unreadable].filter(([, why]) => why.storeOpened).map(([name]) => name);
+    if (names.length === 0) return;
+    const restore = await ask("The " + fileList(names) + " kept in this browser cannot be read (" + reasons(names) +
+                              "). The game starts with the shipped " + (names.length > 1 ? "files" : "one") +
+                              ", and Done asks before it writes over the kept " + (names.length > 1 ? "ones." : "one."),
+                              "Restore the shipped " + fileList(names), "Play with the shipped " + (names.length > 1 ? "files" : "one"));
+    if (!restore) return;
+    for (const name of names) {
+      try { await storage.forget(name); } catch (error) { /* the reload shows what is left */ }
+    }
+    location.reload();
+    await new Promise(() => {});  // the game does not start on the page that goes
+  }
 
   // --- Full screen, screenshots, the end ----------------------------------
 
@@ -487,6 +579,7 @@
       });
     },
     storage,
+    unreadableNotice,
     ended,
     failed(what) {
       running = false;

@@ -6,6 +6,8 @@
 //     did not touch as the other tab left them;
 //   - one Done is stored whole or not at all: when the store refuses its
 //     delay.cfg, the page found after a reload has neither of its files;
+//   - a kept options.cfg that cannot be read is said before the menu, Done
+//     asks before it writes over it, and the notice's restore forgets it;
 //   - a damaged kept delay.cfg stops the game; beside the console's text the
 //     page shows the line naming the file and why, and its restore puts the
 //     shipped file back.
@@ -119,6 +121,90 @@ async function aDoneIsKeptWholeOrNotAtAll(options) {
   });
 }
 
+// Whether the page's question is shown, and its text.
+const question = (page) => page.evaluate(() => {
+  const box = document.getElementById('question');
+  return box.hidden ? null : document.getElementById('question-text').textContent;
+});
+
+async function answer(page, button, expected) {
+  const text = await question(page);
+  if (text === null || !text.includes(expected)) throw new Error(`the page asks "${text}", not about "${expected}"`);
+  await page.click(button);
+  await page.focus('#screen');
+}
+
+async function waitForQuestion(page, what) {
+  try {
+    await page.waitForFunction(() => !document.getElementById('question').hidden, { timeout: 5000 });
+  } catch (error) {
+    throw new Error(`no question ${what}`);
+  }
+}
+
+// A kept options.cfg that cannot be read (what is stored is no file's
+// bytes, as an older or newer page might have left it): a notice before
+// the menu offers the shipped file; played with the shipped one, Done asks
+// before it writes over the kept copy, which stays as it was when the player
+// keeps it; the restore of the notice forgets it. Every write is a durable
+// one, and the page asks the browser to keep its storage.
+async function unreadableKeptFile(options) {
+  await withPage(options, 'unreadable', async (game) => {
+    const { page } = game;
+    await page.evaluateOnNewDocument(() => {
+      window.writes = [];
+      const transaction = IDBDatabase.prototype.transaction;
+      IDBDatabase.prototype.transaction = function (names, mode, settings) {
+        if (mode === 'readwrite') window.writes.push(settings && settings.durability);
+        return transaction.call(this, names, mode, settings);
+      };
+      window.persistAsked = 0;
+      if (navigator.storage) navigator.storage.persist = async () => { ++window.persistAsked; return false; };
+    });
+    const plantUnreadable = () => onStore(page, 'readwrite', 'store.put("1, 150", "options.cfg");');
+    await start(page, options.url);
+    await plantUnreadable();
+    await page.goto(options.url, { waitUntil: 'load' });
+    await waitForQuestion(page, 'before the menu about the kept options.cfg');
+    await sleep(500);
+    if (await page.evaluate(() => window.volmark.firstPictureMs) !== null) throw new Error('the menu came before the notice was answered');
+    await answer(page, '#question-no', 'options.cfg kept in this browser cannot be read');
+    await page.waitForFunction(() => window.volmark.firstPictureMs != null, { timeout: 10000 });
+    await game.expectMenu(1);
+    await game.openOptions('Tile');
+    await game.done();
+    await waitForQuestion(page, 'at Done before writing over the kept options.cfg');
+    await answer(page, '#question-no', 'Write the new settings over it?');
+    await game.expectMenu(1);
+    if (await onStore(page, 'readonly', 'return store.get("options.cfg");') !== '1, 150') {
+      throw new Error('Done wrote over the kept options.cfg that could not be read, though told to keep it');
+    }
+    if (await keptText(page, 'delay.cfg') === null) throw new Error('Done did not keep the delay.cfg beside the unreadable options.cfg');
+    await game.openOptions('Tile');
+    await game.done();
+    await waitForQuestion(page, 'at the second Done');
+    await answer(page, '#question-yes', 'Write the new settings over it?');
+    await game.expectMenu(1);
+    const kept = await keptText(page, 'options.cfg');
+    if (kept === null || !kept.startsWith(' 1 ,')) throw new Error(`Done told to write over it kept "${kept}"`);
+    const { writes, persistAsked } = await page.evaluate(() => ({ writes: window.writes, persistAsked: window.persistAsked }));
+    if (writes.length === 0 || writes.some((durability) => durability !== 'strict')) {
+      throw new Error(`the page's writes asked for durability ${JSON.stringify(writes)}, not all "strict"`);
+    }
+    if (persistAsked !== 1) throw new Error(`the page asked the browser to keep its storage ${persistAsked} times, not once`);
+
+    await plantUnreadable();
+    await page.goto(options.url, { waitUntil: 'load' });
+    await waitForQuestion(page, 'before the menu the second time');
+    await page.click('#question-yes');
+    await page.waitForNavigation({ waitUntil: 'load' });
+    await page.waitForFunction(() => window.volmark && window.volmark.firstPictureMs != null, { timeout: 10000 });
+    if (await question(page) !== null) throw new Error('after the restore the notice shows again');
+    if (await keptText(page, 'options.cfg') !== null) throw new Error('the restore left the unreadable options.cfg kept');
+    console.log('unreadable options.cfg: a notice before the menu, Done asks before writing over it, the restore forgets it');
+  });
+}
+
 async function damagedFileNamedBesideTheStop(options) {
   await withPage(options, 'damaged', async (game) => {
     const { page } = game;
@@ -152,8 +238,9 @@ async function damagedFileNamedBesideTheStop(options) {
 async function keptSettings(options) {
   await twoTabsShareTheSettings(options);
   await aDoneIsKeptWholeOrNotAtAll(options);
+  await unreadableKeptFile(options);
   await damagedFileNamedBesideTheStop(options);
 }
 
-module.exports = { keptSettings, twoTabsShareTheSettings, aDoneIsKeptWholeOrNotAtAll,
+module.exports = { keptSettings, twoTabsShareTheSettings, aDoneIsKeptWholeOrNotAtAll, unreadableKeptFile,
   damagedFileNamedBesideTheStop, keepText, keptText };

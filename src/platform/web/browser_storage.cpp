@@ -26,11 +26,14 @@ EM_ASYNC_JS(char*, browser_keep, (const char* name, const char* bytes, int lengt
 });
 
 // Writes the stored copies of the named settings files (names separated by
-// commas) into the folder, those the store has; the others stay as they are.
-EM_ASYNC_JS(void, browser_bringIn, (const char* folder, const char* names), {
+// commas) into the folder, those the store has and can read; the others stay
+// as they are. At start-up, a stored copy that cannot be read is said before
+// the game goes on.
+EM_ASYNC_JS(void, browser_bringIn, (const char* folder, const char* names, int atStart), {
     var into = UTF8ToString(folder);
     var files = await volmarkPage.storage.load(UTF8ToString(names).split(","));
     for (var name in files) FS.writeFile(into + name, files[name]);
+    if (atStart) await volmarkPage.unreadableNotice();
 });
 
 namespace volmark {
@@ -59,7 +62,7 @@ std::string keptName(const fs::path& file) {
 void bringInKeptFile(const std::string& name) {
     const std::string kept = keptName(name);
     if (!kept.empty()) {
-        browser_bringIn((keptFolder.string() + "/").c_str(), kept.c_str());
+        browser_bringIn((keptFolder.string() + "/").c_str(), kept.c_str(), 0);
     }
 }
 
@@ -87,7 +90,7 @@ bool web::keepingFailed() { return refused; }
 bool web::keptInBrowser(std::string_view fileName) { return fileName == "options.cfg" || fileName == "delay.cfg"; }
 
 void web::restoreKeptFiles(const std::string& dataFolder) {
-    browser_bringIn(dataFolder.c_str(), "options.cfg,delay.cfg");
+    browser_bringIn(dataFolder.c_str(), "options.cfg,delay.cfg", 1);
     std::error_code error;
     keptFolder = fs::weakly_canonical(fs::path(dataFolder), error);
     setBeforeRead(bringInKeptFile);

@@ -10,7 +10,10 @@
 //   - the two files of one Done are stored in one transaction, so no reload
 //     and no other tab ever finds the new options.cfg beside the old
 //     delay.cfg (the page's script holds the first replace until the
-//     second comes, web/volmark-page.js).
+//     second comes, web/volmark-page.js);
+//   - a stored copy that cannot be read is said before the menu, with the
+//     offer to put back the shipped file, and Done asks before it writes
+//     over it.
 // Nothing else is ever stored, so the packed pictures, palettes and tile
 // files are never hidden by stored files.
 
