@@ -13,6 +13,7 @@ source "$(dirname "$0")/support/xvfb_session.bash"
 require_tools
 
 PROGRAM="$(cd "$STAGE" && pwd)/volmark"
+REPLAY="$(cd "$(dirname "$0")/../replays" && pwd)/match_to_a_winner.vmr"
 ELSEWHERE="$WORK_DIR/elsewhere"
 mkdir -p "$ELSEWHERE"
 HINT="volmark: there is no data folder at $ELSEWHERE/data/; start volmark in the folder that holds data/, or name that folder with -C DIR"
@@ -42,8 +43,8 @@ cmp -s "$WORK_DIR/expected.err" "$GAME_ERR" ||
 echo "game: stopped with Path not found, then the hint"
 
 status=0
-(cd "$ELSEWHERE" && "$PROGRAM" --play "$(dirname "$0")/../replays/match_to_a_winner.vmr" --verify \
-  >"$WORK_DIR/verify.out" 2>"$WORK_DIR/verify.err") || status=$?
+(cd "$ELSEWHERE" && "$PROGRAM" --play "$REPLAY" --verify >"$WORK_DIR/verify.out" 2>"$WORK_DIR/verify.err") ||
+  status=$?
 [[ $status -eq 1 ]] || fail "--play --verify without data/ ended with status $status, not 1"
 [[ "$(cat "$WORK_DIR/verify.err")" == "$HINT" ]] ||
   fail "--play --verify without data/ says other than the hint: $(cat "$WORK_DIR/verify.err")"
