@@ -2,10 +2,7 @@
 # Closing the window in the middle of a match, as a window manager's close
 # button does, ends the program at once with status 0.
 #   close_window.sh STAGE_DIR BUILD_DIR
-set -uo pipefail
-STAGE="$1"
-BUILD="$2"
-source "$(dirname "$0")/support/xvfb_session.bash"
+source "$(dirname "$0")/support/prologue.bash" "$@"
 require_tools
 require_probe "$BUILD"
 

@@ -8,27 +8,14 @@
 # status 1, or started the game and stopped at "Path not found" waiting for
 # a key until the timeout.
 #   command_line.sh STAGE_DIR BUILD_DIR   (--version must give the project's version from BUILD_DIR)
-set -uo pipefail
-STAGE="$1"
+source "$(dirname "$0")/support/prologue.bash" "$@"
 PROGRAM="$STAGE/volmark"
-WORK_DIR=$(mktemp -d)
-trap 'rm -rf "$WORK_DIR"' EXIT
-
-fail() {
-  echo "command_line: $*" >&2
-  exit 1
-}
-
 [[ -x "$PROGRAM" ]] || fail "no program at $PROGRAM"
 
-# run ARGS...: the program without any display, in the empty folder; sets
-# STATUS, OUT and ERR.
+# run ARGS...: the program without any display, in the empty work folder;
+# sets STATUS, OUT and ERR.
 run() {
-  (cd "$WORK_DIR" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR \
-     timeout 20 "$PROGRAM" "$@" >"$WORK_DIR/out" 2>"$WORK_DIR/err" </dev/null)
-  STATUS=$?
-  OUT=$(cat "$WORK_DIR/out")
-  ERR=$(cat "$WORK_DIR/err")
+  without_display "$WORK_DIR" -- "$PROGRAM" "$@"
 }
 
 run --help
@@ -39,7 +26,7 @@ run --help
 run --version
 [[ $STATUS -eq 0 ]] || fail "--version exits with $STATUS"
 [[ -z "$ERR" ]] || fail "--version writes to standard error: $ERR"
-VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$2/CMakeCache.txt")
+VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
 [[ -n "$VERSION" && "$OUT" == "volmark $VERSION" ]] || fail "--version prints '$OUT', not the project's 'volmark $VERSION'"
 
 # expect_usage_error MESSAGE ARGS...

@@ -6,10 +6,7 @@
 # ending it with status 1, and the data directory left byte for byte as it
 # was.
 #   damaged_data.sh STAGE_DIR BUILD_DIR
-set -uo pipefail
-STAGE="$1"
-BUILD="$2"
-source "$(dirname "$0")/support/xvfb_session.bash"
+source "$(dirname "$0")/support/prologue.bash" "$@"
 require_tools
 require_probe "$BUILD"
 

@@ -7,9 +7,7 @@
 # pictures but keeps the player's settings. Every path holds a space, as a
 # player's may.
 #   install.sh STAGE_DIR BUILD_DIR
-set -uo pipefail
-BUILD="$2"
-source "$(dirname "$0")/support/xvfb_session.bash"
+source "$(dirname "$0")/support/prologue.bash" "$@"
 require_tools desktop-file-validate appstreamcli groff cmp od
 require_probe "$BUILD"
 
@@ -37,7 +35,7 @@ done
 for name in README.md copyright; do
   [[ -f "$PREFIX/share/doc/volmark/$name" ]] || fail "no $name in share/doc/volmark"
 done
-cmp -s "$PREFIX/share/doc/volmark/README.md" "$(dirname "$0")/../../README.md" ||
+cmp -s "$PREFIX/share/doc/volmark/README.md" "$SOURCE_DIR/README.md" ||
   fail "the installed README is not the checkout's"
 desktop="$PREFIX/share/applications/$APP_ID.desktop"
 metainfo="$PREFIX/share/metainfo/$APP_ID.metainfo.xml"

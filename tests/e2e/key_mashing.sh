@@ -10,10 +10,7 @@
 # screen is read, and a highlighted Exit gets a Down first.
 #   key_mashing.sh STAGE_DIR BUILD_DIR
 # Replay a failure with KEY_MASHING_SEED=N; KEY_MASHING_SECONDS sets the time.
-set -uo pipefail
-STAGE="$1"
-BUILD="$2"
-source "$(dirname "$0")/support/xvfb_session.bash"
+source "$(dirname "$0")/support/prologue.bash" "$@"
 require_tools xlogo
 require_probe "$BUILD"
 
@@ -42,12 +39,10 @@ mash_fail() {
 # The game's window and a second one, only there to take the focus away.
 start_other_window() {
   xlogo -geometry 60x30+1220+994 &
-  OTHER_PID=$!
+  stop_on_exit $!
   OTHER_WIN=$(timeout 10 xdotool search --sync --name '^xlogo$' | head -n1)
   [[ -n "$OTHER_WIN" ]] || fail "the second window did not appear"
 }
-OTHER_PID=""
-trap 'if [[ -n "$OTHER_PID" ]]; then kill "$OTHER_PID" 2>/dev/null; fi; cleanup' EXIT
 
 fullscreen() {
   local WIDTH=0 HEIGHT=0

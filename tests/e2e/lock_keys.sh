@@ -7,10 +7,7 @@
 # were; a Caps Lock set in another window meanwhile stays. (xdotool's `type`
 # undoes Caps Lock by itself, so every key here is a single press.)
 #   lock_keys.sh STAGE_DIR BUILD_DIR
-set -uo pipefail
-STAGE="$1"
-BUILD="$2"
-source "$(dirname "$0")/support/xvfb_session.bash"
+source "$(dirname "$0")/support/prologue.bash" "$@"
 require_tools xset xlogo
 require_probe "$BUILD"
 
@@ -32,11 +29,9 @@ expect_locks() {
 # A second window: where the player sets a lock the game must leave alone,
 # and a client that keeps the server from resetting (and forgetting its
 # locks) when the game, its only other client, ends.
-OTHER_PID=""
-trap 'if [[ -n "$OTHER_PID" ]]; then kill "$OTHER_PID" 2>/dev/null; fi; cleanup' EXIT
 start_xvfb
 xlogo -geometry 60x30+1220+994 &
-OTHER_PID=$!
+stop_on_exit $!
 OTHER_WIN=$(timeout 10 xdotool search --sync --name '^xlogo$' | head -n1)
 [[ -n "$OTHER_WIN" ]] || fail "the second window did not appear"
 

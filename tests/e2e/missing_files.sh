@@ -8,10 +8,7 @@
 # Beside the message, standard error names the file as the game opened it
 # and why: "volmark: ./data/FILE: no such file".
 #   missing_files.sh STAGE_DIR BUILD_DIR
-set -uo pipefail
-STAGE="$1"
-BUILD="$2"
-source "$(dirname "$0")/support/xvfb_session.bash"
+source "$(dirname "$0")/support/prologue.bash" "$@"
 require_tools
 require_probe "$BUILD"
 

@@ -1,11 +1,8 @@
 #!/usr/bin/env bash
 # A window that plays a replay says so in its title, with the replay's name.
 #   replay_title.sh STAGE_DIR BUILD_DIR
-set -uo pipefail
-STAGE="$1"
-source "$(dirname "$0")/support/xvfb_session.bash"
+source "$(dirname "$0")/support/prologue.bash" "$@"
 require_tools
-SOURCE_DIR="$(cd "$(dirname "$0")/../.." && pwd)"
 
 private_stage "$STAGE" 1000
 start_xvfb

@@ -10,10 +10,7 @@
 # data files lists; the next start, with it still there, shows the surviving
 # values on the options screen and saves them again.
 #   save_stops.sh STAGE_DIR BUILD_DIR
-set -uo pipefail
-STAGE="$1"
-BUILD="$2"
-source "$(dirname "$0")/support/xvfb_session.bash"
+source "$(dirname "$0")/support/prologue.bash" "$@"
 require_tools
 require_probe "$BUILD"
 STOPPER="$(cd "$BUILD" && pwd)/libvolmark_stop_after_call.so"  # the game starts elsewhere

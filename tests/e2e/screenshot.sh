@@ -6,10 +6,7 @@
 # ramp from entry 247 on entry 0), widened from 6 to 8 bits; a second F12 never replaces the first
 # file; and the game plays on (Down still moves the menu's highlight).
 #   screenshot.sh STAGE_DIR BUILD_DIR
-set -uo pipefail
-STAGE="$1"
-BUILD="$2"
-source "$(dirname "$0")/support/xvfb_session.bash"
+source "$(dirname "$0")/support/prologue.bash" "$@"
 require_tools python3
 require_probe "$BUILD"
 

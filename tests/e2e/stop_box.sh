@@ -7,10 +7,7 @@
 # (from a terminal, as the tests run it) ends at the key with no box at all.
 # Standard error gets the stop's lines alike either way.
 #   stop_box.sh STAGE_DIR BUILD_DIR
-set -uo pipefail
-STAGE="$1"
-BUILD="$2"
-source "$(dirname "$0")/support/xvfb_session.bash"
+source "$(dirname "$0")/support/prologue.bash" "$@"
 require_tools python3
 
 BOX_TITLE='Volmark stopped'

@@ -6,10 +6,7 @@
 # Leaves pictures of the match and its result in BUILD_DIR, and the session's
 # recording, once it has played back frame for frame, as
 # BUILD_DIR/e2e_whole_session.vmr.
-set -uo pipefail
-STAGE="$1"
-BUILD="$2"
-source "$(dirname "$0")/support/xvfb_session.bash"
+source "$(dirname "$0")/support/prologue.bash" "$@"
 require_tools
 require_probe "$BUILD"
 RECORDING="$BUILD/e2e_whole_session.vmr"

@@ -6,10 +6,7 @@
 # replay back there says the same instead of naming a missing picture.
 # Started with -C and the game's folder from the same place, it plays.
 #   wrong_folder.sh STAGE_DIR BUILD_DIR
-set -uo pipefail
-STAGE="$1"
-BUILD="$2"
-source "$(dirname "$0")/support/xvfb_session.bash"
+source "$(dirname "$0")/support/prologue.bash" "$@"
 require_tools
 
 PROGRAM="$(cd "$STAGE" && pwd)/volmark"

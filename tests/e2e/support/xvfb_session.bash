@@ -1,10 +1,14 @@
-# Shared by the real-display tests: a private Xvfb, the game started in a
-# directory, screenshots, and clean-up of both on every exit. Source it, then
-# call start_xvfb. Only processes started here are ever stopped, by their id.
+# Shared by the end-to-end tests (through support/prologue.bash), the browser
+# test and the measurements: a private work folder, fail, a private Xvfb, the
+# game started in a directory or run without any display, screenshots, and
+# clean-up of all of them on every exit. Source it, then call start_xvfb
+# where a display is wanted. Only processes started here (or handed to
+# stop_on_exit) are ever stopped, by their id.
 
 XVFB_PID=""
 GAME_PID=""
 GAME_STATUS=""
+OTHER_PIDS=()
 WORK_DIR="$(mktemp -d)"
 
 fail() {
@@ -14,7 +18,17 @@ fail() {
   exit 1
 }
 
+# stop_on_exit PID: a process of the test's own (a second window, a server),
+# stopped on exit before the game and the X server.
+stop_on_exit() {
+  OTHER_PIDS+=("$1")
+}
+
 cleanup() {
+  local pid
+  for pid in "${OTHER_PIDS[@]}"; do
+    kill "$pid" 2>/dev/null
+  done
   if [[ -n "$GAME_PID" ]] && kill -0 "$GAME_PID" 2>/dev/null; then
     kill "$GAME_PID" 2>/dev/null
     sleep 0.2
@@ -71,6 +85,27 @@ start_game() {
 wait_for_window() {
   timeout 10 xdotool search --sync --name '^Volmark$' >/dev/null ||
     fail "no window named Volmark appeared within 10 s"
+}
+
+# without_display DIR [VAR=VALUE...] -- PROGRAM [ARG...]: runs PROGRAM in DIR
+# with no display of any kind in its environment (none named, no Wayland
+# socket, no runtime folder, no video driver asked of SDL) but the VAR=VALUE
+# given, with nothing on its input, for 10 s at most; its output goes to
+# WORK_DIR/out and WORK_DIR/err (which fail shows). Sets STATUS (124 when it
+# still ran after the 10 s), OUT and ERR.
+without_display() {
+  local dir="$1" settings=()
+  shift
+  while [[ "$1" != "--" ]]; do settings+=("$1"); shift; done
+  shift
+  GAME_OUT="$WORK_DIR/out"
+  GAME_ERR="$WORK_DIR/err"
+  (cd "$dir" &&
+    env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER \
+      "${settings[@]}" timeout 10 "$@" >"$GAME_OUT" 2>"$GAME_ERR" </dev/null)
+  STATUS=$?
+  OUT=$(cat "$GAME_OUT")
+  ERR=$(cat "$GAME_ERR")
 }
 
 # wait_for_text FILE TEXT SECONDS
