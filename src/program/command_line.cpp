@@ -87,6 +87,12 @@ const OptionRow options[] = {
          return value.empty() ? std::string{"must name a folder"} : std::string{};
      },
      'C'},
+    {"keep-taps", "", "every key press acts, however short: a key let go before\n"
+     "the game has looked at it stays down until it has",
+     [](CommandLine& line, std::string_view) {
+         line.keepTaps = true;
+         return std::string{};
+     }},
     {"from-menu", "", "started from the desktop's menu: a stop's reason is\n"
      "also shown in a message box",
      [](CommandLine& line, std::string_view) {

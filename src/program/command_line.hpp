@@ -37,6 +37,10 @@ struct CommandLine {
     // -C DIR, --directory=DIR: the folder to run in, entered after the file
     // arguments above are made absolute (see resolveAgainst).
     std::string directory;
+    // --keep-taps: a key released before the game has polled the keyboard
+    // five times since its press reaches the key table only then, so that
+    // every press acts (BackendCore::setKeepTaps).
+    bool keepTaps = false;
     // --from-menu: started from the desktop's menu (the desktop entry says
     // so), where no terminal shows standard error.
     bool fromMenu = false;

@@ -126,6 +126,15 @@ TEST(CommandLine, FilesAndTheFolderInEveryForm) {
     }
 }
 
+// Quick taps are kept only when asked for, in any form getopt_long takes.
+TEST(CommandLine, KeepTapsOnlyWhenAsked) {
+    EXPECT_FALSE(parse({}).keepTaps);
+    EXPECT_FALSE(parse({"--window", "--from-menu"}).keepTaps);
+    EXPECT_TRUE(parse({"--keep-taps"}).keepTaps);
+    EXPECT_TRUE(parse({"--keep", "--window"}).keepTaps);
+    EXPECT_EQ(parse({"--keep-taps=yes"}).error, "option '--keep-taps' doesn't allow an argument");
+}
+
 // getopt_long keeps its place between calls; every parse starts afresh, even
 // after one that stopped inside a group of letters or on an error.
 TEST(CommandLine, EveryParseStartsAfresh) {
