@@ -163,7 +163,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<volmark::SdlPlatform> backend;
     if (!started([&] { backend = std::make_unique<volmark::SdlPlatform>(*video, displayFor(line)); })) return 1;
 
-    backend->setKeepTaps(line.keepTaps);
+    // --verify plays with no backend at all.
+    if (backend) backend->setKeepTaps(line.keepTaps);
     volmark::Platform* game = backend.get();
     std::string gameData = dataFolder;
     std::unique_ptr<volmark::replay::RecordingPlatform> recorder;
