@@ -315,18 +315,40 @@
         }
       });
     },
+    // One connection for the page's life, opened at the first use (every
+    // opening costs some milliseconds, and the game reads a settings file at
+    // each match); dropped when the browser closes it (the site's data
+    // cleared) or another page needs the database changed, and opened again
+    // at the next use.
+    connection: null,
     async withDatabase(work) {
-      const database = await storage.open();
-      try { return await work(database); } finally { database.close(); }
+      if (!storage.connection) {
+        const opening = storage.open().then((database) => {
+          database.onclose = () => { if (storage.connection === opening) storage.connection = null; };
+          database.onversionchange = () => { database.close(); if (storage.connection === opening) storage.connection = null; };
+          return database;
+        });
+        opening.catch(() => { if (storage.connection === opening) storage.connection = null; });
+        storage.connection = opening;
+      }
+      return work(await storage.connection);
     },
+
+    // Names read from the store since the page last gave the browser a
+    // turn: reading them again before that (the start-up reads delay.cfg
+    // right after bringing in both files) would find the same copy, as no
+    // event of the page has run in between, and is left out.
+    justRead: new Set(),
 
     // The stored copies of `names` that can be read, read in one
     // transaction: { name: Uint8Array }. A name with no copy stored is left
     // out, and so is one whose copy cannot be read (noted in unreadable).
-    async load(names) {
+    async load(wanted) {
       // A read ends what a Done was holding back: it is stored first.
       try { await storage.storeHeld(); } catch (error) { console.warn("volmark: settings not kept: " + error); }
       const files = {};
+      const names = wanted.filter((name) => !storage.justRead.has(name));
+      if (names.length === 0) return files;
       try {
         await storage.withDatabase((database) => storage.transact(database, "readonly", (store) => {
           for (const name of names) {
@@ -351,6 +373,9 @@
           storage.unreadable.set(name, { reason: String(error), storeOpened: false });
         }
       }
+      // From here the game goes on at once, until it gives the browser a turn.
+      for (const name of names) storage.justRead.add(name);
+      setTimeout(() => storage.justRead.clear(), 0);
       return files;
     },
 
