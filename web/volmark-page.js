@@ -561,6 +561,7 @@
       memory = places;
       running = true;
       document.body.classList.add("running");
+      tellKeepTaps();
       requestDraw();
     },
     changed(isGraphics) {
@@ -659,6 +660,15 @@
     remember("volmark-controllers", $("controllers").checked ? "on" : "off");
     useControllers($("controllers").checked);
     $("controllers").blur();
+  });
+  // Quick taps kept (the desktop's --keep-taps): told to the game as an
+  // event of its own, at the start and at every change.
+  function tellKeepTaps() { queue({ kind: 4, flags: $("keep-taps").checked ? 1 : 0 }); }
+  $("keep-taps").checked = remembered("volmark-keep-taps") === "on";
+  $("keep-taps").addEventListener("change", () => {
+    remember("volmark-keep-taps", $("keep-taps").checked ? "on" : "off");
+    if (running) tellKeepTaps();
+    $("keep-taps").blur();
   });
   const savedMode = remembered("volmark-scale");
   if (savedMode && [...$("scale").options].some((option) => option.value === savedMode)) $("scale").value = savedMode;

@@ -111,6 +111,34 @@ async function menuMovesAndChooses(game) {
   await sameMenuAsDesktop(game);
 }
 
+// A press and its release that reach the page in one task, so that the game
+// takes both in one look at the keys: never seen as the game is written,
+// and seen with "Keep quick taps" on, which holds the release until the game
+// has looked five times.
+async function quickTapsKept(game) {
+  const page = game.page;
+  const tapInOneTask = () => page.evaluate(() => {
+    for (const type of ['keydown', 'keyup']) {
+      window.dispatchEvent(new KeyboardEvent(type, { key: 'ArrowDown', code: 'ArrowDown', bubbles: true, cancelable: true }));
+    }
+  });
+  await tapInOneTask();
+  await sleep(300);
+  await game.expectMenu(1);
+  await page.click('#keep-taps');
+  await page.focus('#screen');
+  await tapInOneTask();
+  await game.expectMenu(2);
+  await tapInOneTask();
+  await game.expectMenu(3);
+  await page.click('#keep-taps');
+  await page.focus('#screen');
+  if (await page.evaluate(() => document.querySelector('#keep-taps').checked)) throw new Error('Keep quick taps did not go off');
+  await game.tap('ArrowUp');
+  await game.tap('ArrowUp');
+  await game.expectMenu(1);
+}
+
 // An Alt+Enter whose Enter is never released, as when the switch to full
 // screen moves the focus before the release comes: the page switches, and
 // the Enter presses after it still reach the game.
@@ -236,6 +264,8 @@ async function main() {
     console.log('picture: even, sharp and integer each in the place the game\'s geometry gives');
     await menuMovesAndChooses(game);
     console.log('menu: Up and Down move the highlight');
+    await quickTapsKept(game);
+    console.log('menu: a tap whose release comes in the same task as its press moves only with Keep quick taps');
     await lowerTheDelay(game);
     console.log('options: Delay lowered to 5000 by five ENTERs after an Alt+Enter, and kept by Done');
     await delayKeptAfterReload(game);

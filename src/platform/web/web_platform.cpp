@@ -27,7 +27,7 @@ static_assert(offsetof(PageEvent, flags) == 4 && offsetof(PageEvent, code) == 8 
 namespace {
 
 namespace eventKind {
-constexpr int32_t none = 0, keyDown = 1, keyUp = 2, focusLost = 3;
+constexpr int32_t none = 0, keyDown = 1, keyUp = 2, focusLost = 3, keepTaps = 4;
 }
 namespace eventFlag {
 constexpr int32_t repeat = 1, numLock = 2, command = 4, controller = 8;
@@ -177,6 +177,9 @@ bool WebPlatform::pump() {
                 break;
             case eventKind::focusLost:
                 releaseHeldKeys();
+                break;
+            case eventKind::keepTaps:  // the page's choice, at the start and when it changes
+                setKeepTaps((event.flags & 1) != 0);
                 break;
             default:
                 break;
