@@ -105,8 +105,9 @@ const std::map<std::string, std::set<std::string>> mayInclude{
     {"battle", {"platform", "shell/shared", "display", "settings", "battle"}},
     {"shell", {"platform", "shell/shared", "display", "settings", "battle", "shell"}},
     {"program/replay", {"platform", "platform/backend", "program/replay"}},
+    {"program/session", {"platform", "platform/backend", "program/replay", "program/session"}},
     {"program", {"platform", "platform/backend", "platform/sdl", "platform/web", "shell", "program",
-                 "program/replay"}},
+                 "program/replay", "program/session"}},
 };
 
 // Why including `to` from `from` points the wrong way, or empty when it does not.
