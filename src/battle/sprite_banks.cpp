@@ -137,7 +137,7 @@ void loadBanks() {
     // name comes from a settings file, so it may only name a file of the data
     // directory.
     if (!isBareFileName(tileFile)) {
-        stopForFileContents(optionsFileName(), "the tile file \"" + tileFile + "\" is no file of the data folder",
+        stopForFileContents(optionsFileName(), "the tile file \"" + shownBytes(tileFile) + "\" is no file of the data folder",
                             message::badTileFileName);
     }
     // No name at all (the options screen found no tile file to offer) opens

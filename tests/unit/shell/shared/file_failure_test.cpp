@@ -122,6 +122,12 @@ TEST_F(FileFailureLine, NamesTheFileAndWhyForEveryKindOfStop) {
              loadOptions();
          }, [] { loadBanks(); }, message::badTileFileName, "options.cfg",
          "the tile file \"../GRASS.PUT\" is no file of the data folder"},
+        {"tile file name with a control code, escaped", [this] {
+             copyShippedData();
+             useTileFile("a/\x1B[2J.PUT");
+             loadOptions();
+         }, [] { loadBanks(); }, message::badTileFileName, "options.cfg",
+         "the tile file \"a/\\x1B[2J.PUT\" is no file of the data folder"},
         {"no tile file named", [this] {
              copyShippedData();
              useTileFile("");
