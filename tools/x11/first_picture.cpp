@@ -6,6 +6,10 @@
 //   first_picture PROGRAM [ARGS...]
 // The program is stopped (SIGTERM) once its picture is seen. Status 1 when
 // nothing is seen within 5 s, 2 when there is no display.
+//
+// The program finds the moment of its start in FIRST_PICTURE_START
+// (nanoseconds of CLOCK_MONOTONIC), so that a preloaded probe
+// (tools/x11/start_split.c) can time its steps from the same instant.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -15,6 +19,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace {
@@ -57,6 +63,8 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
+        const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch());
+        setenv("FIRST_PICTURE_START", std::to_string(since.count()).c_str(), 1);
         execv(argv[1], argv + 1);
         _exit(127);
     }
