@@ -105,6 +105,23 @@ char32_t otherCase(char32_t c) {
     return latin1Letter ? c ^ 0x20 : c;
 }
 
+std::string otherCaseText(std::string utf8) {
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte < 0x80) {
+            utf8[i] = static_cast<char>(otherCase(byte));
+        } else if (byte == 0xC3 && i + 1 < utf8.size() && (utf8[i + 1] & 0xC0) == 0x80) {
+            // U+00C0 to U+00FF: the second byte holds the low six bits, and
+            // a letter's other case differs from it in one of them.
+            const auto next = static_cast<unsigned char>(utf8[i + 1]);
+            const char32_t turned = otherCase(0xC0 | (next & 0x3F));
+            utf8[i + 1] = static_cast<char>(0x80 | (turned & 0x3F));
+            ++i;
+        }
+    }
+    return utf8;
+}
+
 std::string pcBytesFromUtf8(std::string_view utf8) {
     std::string bytes;
     std::size_t at = 0;

@@ -24,6 +24,9 @@ char32_t singleCharacter(std::string_view utf8);
 // and U+00F7 and the sharp s (U+00DF), which has no capital here. Every other
 // character stays as it is.
 char32_t otherCase(char32_t character);
+// UTF-8 text with every letter in the other case (as otherCase has it); all
+// else, malformed sequences too, passes as it is.
+std::string otherCaseText(std::string utf8);
 
 // Typed UTF-8 text as PC bytes; characters without a PC code are dropped,
 // and so are malformed sequences.

@@ -47,12 +47,6 @@ public:
     // character it will send that must not be typed.
     std::optional<char> keypadPress(SDL_Scancode scancode, bool playerNumLock);
 
-    // The letters of UTF-8 text in the other case: ASCII and Latin-1 letters
-    // (the ones with both cases in one code point range), nothing else.
-    static std::string otherCase(std::string utf8);
-    // The character a keypad key types with Num Lock on; 0 for other keys.
-    static char keypadCharacter(SDL_Scancode scancode);
-
 private:
     SDL_Keymod received_ = KMOD_NONE;
     SDL_Keymod corrected_ = KMOD_NONE;

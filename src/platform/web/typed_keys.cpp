@@ -1,7 +1,6 @@
 #include "platform/web/typed_keys.hpp"
 
 #include <algorithm>
-#include <optional>
 
 #include "platform/backend/pc_charset.hpp"
 #include "platform/set1.hpp"
@@ -20,25 +19,10 @@ bool namesAKey(std::string_view value) {
            });
 }
 
-// Each character of UTF-8 text that the PC character set has, as its byte,
-// in the other case when Caps Lock is to be undone; malformed sequences are
-// dropped.
-std::vector<std::string> typedCharacters(std::string_view utf8, bool otherCaseToo) {
+// Each character of UTF-8 text that the PC character set has, as its byte.
+std::vector<std::string> typedCharacters(std::string_view utf8) {
     std::vector<std::string> keys;
-    for (std::size_t at = 0; at < utf8.size();) {
-        std::size_t length = 1;
-        while (at + length < utf8.size() && (static_cast<unsigned char>(utf8[at + length]) & 0xC0) == 0x80) {
-            ++length;
-        }
-        char32_t character = singleCharacter(utf8.substr(at, length));
-        at += length;
-        if (otherCaseToo) {
-            character = otherCase(character);
-        }
-        if (const std::optional<uint8_t> code = character == 0 ? std::nullopt : pcCodeFor(character)) {
-            keys.emplace_back(1, static_cast<char>(*code));
-        }
-    }
+    for (char byte : pcBytesFromUtf8(utf8)) keys.emplace_back(1, byte);
     return keys;
 }
 
@@ -68,12 +52,13 @@ std::vector<std::string> typedKeys(const KeyPress& press, const LockCorrection& 
         // A keypad key the system reports by its cursor name, with NumLock
         // off there but on for the player, types its own character.
         if (key.typing == Typing::keypad) {
-            return typedCharacters(std::string(1, keypadCharacter(key)), false);
+            return typedCharacters(std::string(1, keypadCharacter(key)));
         }
         return {};
     }
     // Caps Lock turns letters, not the keypad.
-    return typedCharacters(press.character, locks.capsFlipped() && key.typing == Typing::text);
+    const std::string text(press.character);
+    return typedCharacters(locks.capsFlipped() && key.typing == Typing::text ? otherCaseText(text) : text);
 }
 
 }  // namespace volmark::web

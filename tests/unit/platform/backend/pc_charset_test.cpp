@@ -86,5 +86,14 @@ TEST(PcCharset, OtherCaseTurnsOnlyLettersRound) {
     }
 }
 
+TEST(PcCharset, OtherCaseTextTurnsOnlyLettersRound) {
+    EXPECT_EQ(otherCaseText("azAZ09 @[`{"), "AZaz09 @[`{");
+    // Latin-1: À and à, Þ and þ turn; ×, ÷, ß and ÿ do not; the euro sign
+    // (three bytes) passes whole.
+    EXPECT_EQ(otherCaseText("\xC3\x80\xC3\xA0\xC3\x9E\xC3\xBE"), "\xC3\xA0\xC3\x80\xC3\xBE\xC3\x9E");
+    const std::string fixed = "\xC3\x97\xC3\xB7\xC3\x9F\xC3\xBF\xE2\x82\xAC";
+    EXPECT_EQ(otherCaseText(fixed), fixed);
+}
+
 }  // namespace
 }  // namespace volmark
