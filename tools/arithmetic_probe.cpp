@@ -2,7 +2,7 @@
 // line each, so that two builds can be compared line by line:
 //
 //   arithmetic_probe > desktop.txt
-//   node build-web/arithmetic_probe.js > browser.txt && diff desktop.txt browser.txt
+//   node build-web-obj/arithmetic_probe.js > browser.txt && diff desktop.txt browser.txt
 //
 // Covered: the aim marker's corner and a shot's launch speed and path for
 // every aim angle, the power bar's colours, the display's default colours,
