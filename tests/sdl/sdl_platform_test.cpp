@@ -462,6 +462,45 @@ TEST_F(SdlPlatformTest, KeysPressedDuringAWaitReachTheTable) {
     EXPECT_EQ(received, (std::vector<uint8_t>{1}));
 }
 
+// Presentations come at most once per refresh, but the window's black
+// opening and a mode switch's cleared screen hold nothing back: the game's
+// first picture is shown at the first pump that finds it.
+TEST_F(SdlPlatformTest, TheFirstPictureAfterABlankScreenIsShownAtOnce) {
+    backend->setGraphicsMode();
+    backend->pollEvents();
+    backend->showPage(filledPicture(1));
+    backend->pollEvents();
+    EXPECT_EQ(presentedAt(160, 100), backend->displayColour(1));
+
+    // Once the picture's refresh is over, the cleared console is presented
+    // and the credits' first line follows it at once.
+    std::this_thread::sleep_for(std::chrono::duration<double>(backend->presenter().refreshSeconds()));
+    backend->setTextMode();
+    backend->pollEvents();
+    testing::internal::CaptureStdout();
+    backend->printLine("\xDB", ConsoleStream::out);
+    testing::internal::GetCapturedStdout();
+    backend->pollEvents();
+    EXPECT_EQ(presentedAt(0, 0, 640), 0xAAAAAAu);
+}
+
+TEST_F(SdlPlatformTest, APictureAfterAPictureWaitsForTheNextRefresh) {
+    using namespace std::chrono;
+    backend->setGraphicsMode();
+    backend->showPage(filledPicture(1));
+    backend->pollEvents();
+    const auto shown = steady_clock::now();
+    backend->showPage(filledPicture(2));
+    backend->pollEvents();
+    const bool withinRefresh = steady_clock::now() - shown < duration<double>(backend->presenter().refreshSeconds());
+    if (withinRefresh) {
+        EXPECT_EQ(presentedAt(160, 100), backend->displayColour(1));
+    }
+    std::this_thread::sleep_for(duration<double>(backend->presenter().refreshSeconds()));
+    backend->pollEvents();
+    EXPECT_EQ(presentedAt(160, 100), backend->displayColour(2));
+}
+
 TEST_F(SdlPlatformTest, ClockGivesSecondsSinceMidnightInHundredths) {
     double seconds = backend->secondsSinceMidnight();
     EXPECT_GE(seconds, 0.0);

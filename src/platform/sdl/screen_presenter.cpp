@@ -40,6 +40,10 @@ bool openGlIsEmulated(SDL_Renderer* renderer) {
     return false;
 }
 
+bool allBlack(const std::vector<uint32_t>& pixels) {
+    return std::all_of(pixels.begin(), pixels.end(), [](uint32_t pixel) { return pixel == 0; });
+}
+
 // Whether an accelerated renderer is worth creating on this display.
 bool accelerationWorthTrying(const XServerFacts& facts) {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -115,46 +119,61 @@ void ScreenPresenter::release() {
     window_ = nullptr;
 }
 
-void ScreenPresenter::presentPicture(PictureView indices,
+bool ScreenPresenter::presentPicture(PictureView indices,
                                      const std::array<uint32_t, paletteEntries>& colours) {
     uint32_t* out = picturePixels_.pixels.data();
     for (std::size_t i = 0; i < pictureBytes; ++i) {
         out[i] = colours[indices[i]];
     }
-    show(picturePixels_, scale_);
+    return show(picturePixels_, scale_);
 }
 
-void ScreenPresenter::presentConsole(const TextConsole& console) {
+bool ScreenPresenter::presentConsole(const TextConsole& console) {
     drawConsolePicture(console, std::span<uint32_t, consolePicturePixels>(consolePixels_.pixels),
                        rgb888(consoleInk()), uint32_t{0});
     // Text stays crisp: the even mode's soft edges would only blur it.
-    show(consolePixels_, scale_ == ScaleMode::even ? ScaleMode::sharp : scale_);
+    return show(consolePixels_, scale_ == ScaleMode::even ? ScaleMode::sharp : scale_);
 }
 
-void ScreenPresenter::show(const Image& image, ScaleMode mode) {
+bool ScreenPresenter::show(const Image& image, ScaleMode mode) {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
     const SDL_Rect target = sdlRect(targetRect(mode, width, height, image.width, image.height));
-    if (target.w != lastOutput_.w || target.h != lastOutput_.h || width != lastOutput_.x ||
-        height != lastOutput_.y) {
+    const bool newOutput = width != lastOutput_.x || height != lastOutput_.y;
+    if (newOutput || target.w != lastOutput_.w || target.h != lastOutput_.h) {
         windowStale_ = true;  // a new size: the window's surface is new too
         lastOutput_ = {width, height, target.w, target.h};
     }
+    // A mode switch clears the screen: presenting that over a window that
+    // is black already would change nothing, wherever the picture goes in
+    // it, and cost a whole presentation.
+    if (showsBlack_ && !newOutput && allBlack(image.pixels)) {
+        return false;
+    }
     if (!prepareFrame(target)) {
-        return;
+        return false;
     }
     const bool reconfigured =
         scaler_.configure(mode, image.width, image.height, target.w, target.h);
-    const SDL_Rect span = changedSpan(image, reconfigured || windowStale_);
-    if (span.w > 0 && span.h > 0) {
+    const bool whole = drawsWhole(image, reconfigured);
+    const SDL_Rect span = changedSpan(image, whole);
+    const bool changed = span.w > 0 && span.h > 0;
+    if (changed) {
         void* memory = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(frame_, &span, &memory, &pitch) != 0) {
             shownImage_ = nullptr;  // unknown now: all again next time
-            return;
+            return false;
         }
         scaler_.scale(image.pixels.data(), span, static_cast<uint32_t*>(memory), pitch);
         SDL_UnlockTexture(frame_);
+    }
+    // Known black only after drawing all of it black (with its black bars);
+    // any change since a black window shows something.
+    if (whole) {
+        showsBlack_ = allBlack(image.pixels);
+    } else if (changed) {
+        showsBlack_ = false;
     }
     if (keepsWindow_ && !windowStale_) {
         if (span.w > 0 && span.h > 0) {
@@ -168,6 +187,7 @@ void ScreenPresenter::show(const Image& image, ScaleMode mode) {
     }
     windowStale_ = false;
     SDL_RenderPresent(renderer_);
+    return true;
 }
 
 bool ScreenPresenter::prepareFrame(const SDL_Rect& target) {
@@ -188,9 +208,13 @@ bool ScreenPresenter::prepareFrame(const SDL_Rect& target) {
     return frame_ != nullptr;
 }
 
+bool ScreenPresenter::drawsWhole(const Image& image, bool reconfigured) const {
+    return reconfigured || windowStale_ || shownImage_ != &image ||
+           shownPixels_.size() != image.pixels.size();
+}
+
 SDL_Rect ScreenPresenter::changedSpan(const Image& image, bool whole) {
-    const std::size_t count = image.pixels.size();
-    if (whole || shownImage_ != &image || shownPixels_.size() != count) {
+    if (whole) {
         shownImage_ = &image;
         shownPixels_ = image.pixels;
         return scaler_.targetSpan(0, 0, image.width - 1, image.height - 1);
@@ -235,6 +259,7 @@ void ScreenPresenter::fillBars(int outputWidth, int outputHeight, const SDL_Rect
 }
 
 void ScreenPresenter::toggleFullscreen() {
+    showsBlack_ = false;
     if (fullscreen()) {
         leaveFullscreen();
     } else {

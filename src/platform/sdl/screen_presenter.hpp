@@ -28,9 +28,19 @@ public:
     ScreenPresenter& operator=(const ScreenPresenter&) = delete;
 
     // Converts the palette indices through the colour table and presents.
-    void presentPicture(PictureView indices, const std::array<uint32_t, paletteEntries>& colours);
-    // Draws the console's characters, light grey on black, and presents.
-    void presentConsole(const TextConsole& console);
+    // Returns whether it presented: a picture all black is not presented
+    // again on a window that shows only black.
+    bool presentPicture(PictureView indices, const std::array<uint32_t, paletteEntries>& colours);
+    // Draws the console's characters, light grey on black, and presents;
+    // returns whether it presented, as presentPicture.
+    bool presentConsole(const TextConsole& console);
+    // Whether the window shows nothing but black, as far as the presenter
+    // knows: after a presentation that drew it all black, until something
+    // else is drawn or the window is disturbed.
+    bool showsBlack() const { return showsBlack_; }
+    // The window system may have lost or moved what the window shows
+    // (exposed, resized, restored): the next presentation draws it again.
+    void windowDisturbed() { showsBlack_ = false; }
 
     void toggleFullscreen();
     bool fullscreen() const;
@@ -51,8 +61,10 @@ private:
         std::vector<uint32_t> pixels;
     };
 
-    void show(const Image& image, ScaleMode mode);
+    bool show(const Image& image, ScaleMode mode);
     bool prepareFrame(const SDL_Rect& target);
+    // Whether the next presentation of the image must draw all of it.
+    bool drawsWhole(const Image& image, bool reconfigured) const;
     SDL_Rect changedSpan(const Image& image, bool whole);
     void fillBars(int outputWidth, int outputHeight, const SDL_Rect& target);
     void enterFullscreen();
@@ -76,6 +88,7 @@ private:
     // presentations, so only the changed part needs copying into it.
     bool keepsWindow_ = false;
     bool windowStale_ = true;
+    bool showsBlack_ = false;
     SDL_Rect lastOutput_{};
     Scaler scaler_;
     Image picturePixels_;

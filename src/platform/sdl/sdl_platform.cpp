@@ -46,6 +46,22 @@ bool isEnter(SDL_Scancode scancode) {
     return scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
 }
 
+// Window events after which the window system may no longer show what was
+// presented: the window needs drawing again.
+bool losesContents(uint8_t windowEvent) {
+    switch (windowEvent) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool isInputEvent(uint32_t type) {
     return type == SDL_KEYDOWN || type == SDL_KEYUP || type == SDL_TEXTINPUT || type == SDL_QUIT ||
            type == SDL_CONTROLLERBUTTONDOWN || type == SDL_CONTROLLERBUTTONUP;
@@ -73,6 +89,11 @@ SdlPlatform::SdlPlatform(const VideoStarted& /*video*/, const DisplayOptions& op
     SDL_StopTextInput();
     refresh_ = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(presenter_->refreshSeconds()));
+    // The window's opening (shown, exposed) asks for nothing the first
+    // presentation does not do: taken after it, it would have the first
+    // pump draw the window all over again.
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_WINDOWEVENT);
     present();  // the window opens on the (empty) text console
 }
 
@@ -268,7 +289,9 @@ bool SdlPlatform::handleEvent(const SDL_Event& event) {
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 releaseHeldKeys();
             }
-            // Exposed, resized, restored: the window needs drawing again.
+            if (losesContents(event.window.event)) {
+                presenter_->windowDisturbed();
+            }
             dirty_ = true;
             break;
         default:
@@ -391,13 +414,16 @@ void SdlPlatform::presentIfDue(Clock::duration budget) {
 
 void SdlPlatform::present() {
     const Clock::time_point start = Clock::now();
-    if (graphicsMode()) {
-        presenter_->presentPicture(picture(), colours());
-    } else {
-        presenter_->presentConsole(textConsole());
-    }
+    const bool presented = graphicsMode() ? presenter_->presentPicture(picture(), colours())
+                                          : presenter_->presentConsole(textConsole());
     dirty_ = false;
-    lastPresent_ = start;
+    if (!presented) {
+        return;
+    }
+    // A window that shows only black (its opening, a screen just cleared by
+    // a mode switch) holds no picture back: the first one after it is shown
+    // at once, not a refresh later.
+    lastPresent_ = presenter_->showsBlack() ? Clock::time_point{} : start;
     // A slowly decaying maximum: one slow presentation is remembered for a
     // while, so waits plan for it.
     const Clock::duration cost = Clock::now() - start;

@@ -4,9 +4,12 @@
 //
 // Showing a page only copies it; the picture is converted and presented from
 // the event pump, when it changed and at most once per display refresh, so
-// the game's pace never waits for the display. Every call that pumps events
-// (pollEvents, readTypedKey, waitMicroseconds, waitForKeyPress) may present;
-// inside a wait only when the presentation fits in the time left.
+// the game's pace never waits for the display. A presentation that leaves
+// the window all black (the window's opening, a mode switch) does not
+// count: the first picture after it is shown at the next pump. Every call
+// that pumps events (pollEvents, readTypedKey, waitMicroseconds,
+// waitForKeyPress) may present; inside a wait only when the presentation
+// fits in the time left.
 //
 // Waits block in SDL's event queue, handling each event as it comes, until
 // shortly before their deadline, then sleep and spin through the last tens
