@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -182,6 +183,29 @@ TEST_F(ControllerTest, AMappedButtonEndsAKeyWait) {
     backend->waitForKeyPress(waitWithoutLimit);
     EXPECT_TRUE(other.fired);
     EXPECT_TRUE(start.fired);  // the wait lasted until the button that plays
+}
+
+// SDL's controller support is started after the first picture, which need
+// not wait for it, or at the first wait for the player if that comes first.
+TEST(ControllerStart, ComesWithTheFirstPicture) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    SdlBackend backend(DisplayOptions{false, ScaleMode::sharp});
+    backend.setGraphicsMode();
+    backend.pollEvents();  // the cleared screen: nothing to show yet
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+    std::array<uint8_t, pictureBytes> page{};
+    page.fill(4);
+    backend.showPage(page);
+    backend.pollEvents();
+    EXPECT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+}
+
+TEST(ControllerStart, ComesWithTheFirstWaitForThePlayer) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    SdlBackend backend(DisplayOptions{false, ScaleMode::sharp});
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+    backend.waitForKeyPress(0.01);  // on the empty console, as a stop could
+    EXPECT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
 }
 
 }  // namespace

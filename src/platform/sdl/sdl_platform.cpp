@@ -75,15 +75,7 @@ SdlPlatform::SdlPlatform(const VideoStarted& /*video*/, const DisplayOptions& op
     // default 50 us slack, so a wait needs to spin only briefly at its end.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 #endif
-    // Without game controller support the game still plays from the
-    // keyboard; controllers already plugged in arrive as added devices.
-    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-    try {
-        presenter_ = std::make_unique<ScreenPresenter>(options);
-    } catch (...) {
-        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-        throw;
-    }
+    presenter_ = std::make_unique<ScreenPresenter>(options);
     // SDL starts with text input on; it goes on only while the key table is
     // off and typed characters are asked for (readTypedKey, releaseKeys).
     SDL_StopTextInput();
@@ -105,7 +97,19 @@ SdlPlatform::~SdlPlatform() {
     }
     controllers_.closeAll();
     presenter_.reset();
-    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (controllersStarted_) {
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
+}
+
+void SdlPlatform::startControllers() {
+    if (controllersAsked_) {
+        return;
+    }
+    controllersAsked_ = true;
+    // Without game controller support the game still plays from the
+    // keyboard; controllers already plugged in arrive as added devices.
+    controllersStarted_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }
 
 // The backend's part of the core's work.
@@ -424,6 +428,9 @@ void SdlPlatform::present() {
     // a mode switch) holds no picture back: the first one after it is shown
     // at once, not a refresh later.
     lastPresent_ = presenter_->showsBlack() ? Clock::time_point{} : start;
+    if (!presenter_->showsBlack()) {
+        startControllers();
+    }
     // A slowly decaying maximum: one slow presentation is remembered for a
     // while, so waits plan for it.
     const Clock::duration cost = Clock::now() - start;
@@ -438,6 +445,7 @@ bool SdlPlatform::idleWait() {
 }
 
 bool SdlPlatform::blockForEvent(Clock::duration longest, QuitHandling quit) {
+    startControllers();  // waiting for the player, whatever the window shows
     Clock::duration limit = std::min<Clock::duration>(longest, longestBlock);
     if (dirty_) {
         // Wake for the presentation; when it is due now, the caller's pump

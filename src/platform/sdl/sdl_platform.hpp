@@ -32,7 +32,10 @@
 // Game controllers' buttons stand for keys (controllers.hpp): they reach the
 // key table as the keyboard's keys do and end a key wait, but type nothing
 // while the table is off. Focus loss and a controller's removal release the
-// keys its buttons hold.
+// keys its buttons hold. SDL's controller support (some milliseconds to
+// start) is started once the first picture is presented, or at the first
+// wait for input if that comes sooner: the first picture need not wait for
+// it, and controllers plugged in already arrive then as added devices.
 //
 // Switching the key table off (releaseKeys, or the program ending with the
 // table on when its window was closed) undoes the lock key presses the game
@@ -114,6 +117,7 @@ private:
     void undoLockPresses();
     void handleButton(const SDL_ControllerButtonEvent& button);
     void handleControllerRemoved(SDL_JoystickID controller);
+    void startControllers();
     void takeScreenshot();
     void queueTypedPress(SDL_Scancode scancode);
     void presentIfDue(Clock::duration budget);
@@ -132,6 +136,8 @@ private:
     Clock::duration presentCost_{};
 
     Controllers controllers_;
+    bool controllersAsked_ = false;
+    bool controllersStarted_ = false;
     std::bitset<SDL_NUM_SCANCODES> altEnterHeld_;  // Enter keys held since an Alt+Enter press
     LockKeys lockKeys_;
     bool quitRequested_ = false;
