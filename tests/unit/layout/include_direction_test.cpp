@@ -99,6 +99,7 @@ const std::map<std::string, std::set<std::string>> mayInclude{
     {"platform/headless", {"platform", "platform/backend", "platform/headless"}},
     {"platform/sdl", {"platform", "platform/backend", "platform/png", "platform/sdl"}},
     {"platform/web", {"platform", "platform/backend", "platform/web"}},
+    {"platform/network", {"platform", "platform/network"}},
     {"display", {"platform", "shell/shared", "display"}},
     {"shell/shared", {"platform", "display", "shell/shared"}},
     {"settings", {"platform", "shell/shared", "display", "settings"}},
@@ -106,8 +107,9 @@ const std::map<std::string, std::set<std::string>> mayInclude{
     {"shell", {"platform", "shell/shared", "display", "settings", "battle", "shell"}},
     {"program/replay", {"platform", "platform/backend", "program/replay"}},
     {"program/session", {"platform", "platform/backend", "program/replay", "program/session"}},
-    {"program", {"platform", "platform/backend", "platform/sdl", "platform/web", "shell", "program",
-                 "program/replay", "program/session"}},
+    {"relay", {"platform", "platform/network", "program/replay", "program/session", "relay"}},
+    {"program", {"platform", "platform/backend", "platform/sdl", "platform/web", "platform/network", "shell",
+                 "program", "program/replay", "program/session", "relay"}},
 };
 
 // Why including `to` from `from` points the wrong way, or empty when it does not.
