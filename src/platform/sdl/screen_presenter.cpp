@@ -272,8 +272,18 @@ void ScreenPresenter::enterFullscreen() {
     if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &desktop) == 0) {
         SDL_SetWindowBordered(window_, SDL_FALSE);
         SDL_SetWindowResizable(window_, SDL_FALSE);
-        SDL_SetWindowPosition(window_, desktop.x, desktop.y);
-        SDL_SetWindowSize(window_, desktop.w, desktop.h);
+        // A move or a resize waits for the X server to carry it out (some
+        // seven round trips each); the window opened over the desktop needs
+        // neither.
+        SDL_Rect now{};
+        SDL_GetWindowPosition(window_, &now.x, &now.y);
+        SDL_GetWindowSize(window_, &now.w, &now.h);
+        if (now.x != desktop.x || now.y != desktop.y) {
+            SDL_SetWindowPosition(window_, desktop.x, desktop.y);
+        }
+        if (now.w != desktop.w || now.h != desktop.h) {
+            SDL_SetWindowSize(window_, desktop.w, desktop.h);
+        }
     }
     // With nobody to answer the request, the borderless window over the whole
     // desktop already is the full screen.
