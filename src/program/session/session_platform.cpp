@@ -245,8 +245,6 @@ void SessionPlatform::releaseKeys() {
     enter();
     gameSink_ = nullptr;
     down_.fill(0);
-    // What was typed meanwhile is dropped, as the backend drops it.
-    std::erase_if(waiting_, [](const LocalInput& input) { return input.typed; });
     onBackend([&] { backend_.releaseKeys(); });
 }
 

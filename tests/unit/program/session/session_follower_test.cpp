@@ -32,10 +32,10 @@ public:
         : log_(std::move(log)), piece_(piece), live_(live), clock_(clock) {
         replay::RecordReader reader;
         reader.feed(log_);
-        while (reader.next() != replay::RecordReader::Step::more) {
-            if (reader.refused()) break;
+        for (replay::RecordReader::Step step; (step = reader.next()) != replay::RecordReader::Step::more;) {
+            if (step == replay::RecordReader::Step::refused) break;
             ends_.push_back(reader.offset());
-            times_.push_back(reader.headerRead() && !ends_.empty() && ends_.size() > 1 ? reader.event().time : 0);
+            times_.push_back(step == replay::RecordReader::Step::event ? reader.event().time : 0);
         }
         given_ = std::min(head, log_.size());
         pending_ = log_.substr(0, given_);
@@ -61,7 +61,10 @@ public:
         if (given_ >= log_.size()) return;
         if (live_ && timeOfNext() > clock_.now()) return;
         std::size_t upTo = given_ + piece_;
-        if (piece_ == 0 || live_) upTo = *std::upper_bound(ends_.begin(), ends_.end(), given_);
+        if (piece_ == 0 || live_) {
+            const auto record = std::upper_bound(ends_.begin(), ends_.end(), given_);
+            upTo = record == ends_.end() ? log_.size() : *record;
+        }
         for (const int64_t batchEnd = timeOfNext() + 1'000'000; live_ && upTo < log_.size();) {
             const auto record = std::upper_bound(ends_.begin(), ends_.end(), upTo);
             if (record == ends_.end() || times_[static_cast<std::size_t>(record - ends_.begin())] > batchEnd) break;
@@ -197,6 +200,40 @@ TEST_F(SessionFollowerTest, AFrameThatDiffersIsADesyncAndBothLogsAreKept) {
     ASSERT_EQ(own.outcome, replay::ReadOutcome::cutShort) << own.problem;
     EXPECT_EQ(own.events.back(), original);
     EXPECT_TRUE(std::filesystem::exists(keep + "/desync-device2-2-received.vmr"));
+}
+
+// What the relay delivers is checked as it comes: a damaged or hostile log
+// closes the session on this device with the reason, and nothing of it is
+// played past the damage.
+TEST_F(SessionFollowerTest, ADamagedLogClosesTheSessionWithItsReason) {
+    const std::string log = lead("setup_typed_names.keys");
+    const std::vector<uint64_t> ends = recordEnds(log);
+    std::string damaged = log;
+    damaged[ends[ends.size() / 2] - 1] ^= 1;  // a checksum in the middle
+    std::string oversized(replay::signature);
+    oversized += static_cast<char>(RecordType::header);
+    for (uint64_t length = replay::longestHeader + 1; length != 0; length >>= 7) {
+        oversized += static_cast<char>((length & 0x7F) | (length >> 7 != 0 ? 0x80 : 0));
+    }
+    oversized += std::string(4096, 'x');
+    struct Case {
+        const char* what;
+        std::string log;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a record that fails its checksum", damaged,
+         "the session closed: its log is damaged: record " + std::to_string(ends.size() / 2) + " (byte " +
+             std::to_string(ends[ends.size() / 2 - 1]) + ") fails its checksum"},
+        {"an oversized header", oversized, "the session closed: its log is damaged: its header is too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Followed followed = follow(c.log, 0, 0);
+        EXPECT_EQ(followed.status, 1);
+        ASSERT_FALSE(followed.said.empty());
+        EXPECT_EQ(followed.said.front(), c.said);
+    }
 }
 
 // Joining at any point of a session, a device takes the whole log so far,

@@ -33,7 +33,7 @@ SessionHarness::SessionHarness(const std::string& dataFolder, std::vector<KeyScr
         device->id = static_cast<uint32_t>(i + 1);
         device->script = std::move(scripts[i]);
         device->script.load(device->backend);
-        device->backend.setTimeLimit(1'800'000'000);
+        device->backend.setTimeLimit(60'000'000);
         devices_.push_back(std::move(device));
     }
     std::string problem;
@@ -145,6 +145,11 @@ void SessionHarness::run(Device& device) {
 }
 
 void SessionHarness::play() {
+    // Every other device starts following first, as one that joined does,
+    // and waits at the log's start.
+    for (const auto& device : devices_) {
+        if (device->id != room_.log().leader() && !device->lost && device->runs == 0) run(*device);
+    }
     for (int turns = 0; !room_.log().ended() && !room_.closed(); ++turns) {
         ASSERT_LT(turns, 200) << "the devices keep giving way to each other";
         const uint32_t leader = room_.log().leader();
