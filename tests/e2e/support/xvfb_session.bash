@@ -78,6 +78,11 @@ start_game() {
   GAME_OUT="$WORK_DIR/game.out"
   GAME_ERR="$WORK_DIR/game.err"
   [[ -x "$1/volmark" ]] || fail "no program at $1/volmark"
+  # Emptied here, before the program starts: the redirection below empties
+  # them only when the background shell gets to it, and a wait for text that
+  # comes first would otherwise find the last game's lines.
+  : >"$GAME_OUT"
+  : >"$GAME_ERR"
   (cd "$1" && exec ./volmark "${@:2}" >"$GAME_OUT" 2>"$GAME_ERR" </dev/null) &
   GAME_PID=$!
 }
