@@ -96,6 +96,8 @@ cmp -s "$WORK_DIR/stub.expected" "$WORK_DIR/stub.out" ||
 launch() {
   GAME_OUT="$WORK_DIR/game.out"
   GAME_ERR="$WORK_DIR/game.err"
+  : >"$GAME_OUT"  # emptied before the start, as start_game does
+  : >"$GAME_ERR"
   (cd "$WORK_DIR" && exec "$@" >"$GAME_OUT" 2>"$GAME_ERR" </dev/null) &
   GAME_PID=$!
 }

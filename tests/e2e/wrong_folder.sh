@@ -19,6 +19,8 @@ HINT="volmark: there is no data folder at $ELSEWHERE/data/; start volmark in the
 launch_from() {
   GAME_OUT="$WORK_DIR/game.out"
   GAME_ERR="$WORK_DIR/game.err"
+  : >"$GAME_OUT"  # emptied before the start, as start_game does
+  : >"$GAME_ERR"
   (cd "$1" && exec "$PROGRAM" "${@:2}" >"$GAME_OUT" 2>"$GAME_ERR" </dev/null) &
   GAME_PID=$!
 }
