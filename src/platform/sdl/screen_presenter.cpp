@@ -83,8 +83,6 @@ ScreenPresenter::ScreenPresenter(const DisplayOptions& options)
     // Opened borderless over the whole desktop and then made full screen, so
     // the picture covers the screen even where no window manager acts on the
     // full-screen request (a bare X server).
-    const XServerFacts facts = onX11() ? askXServer() : XServerFacts{};
-    askForFullscreen_ = facts.windowManager;
     SDL_Rect desktop{0, 0, defaultWindowWidth, defaultWindowHeight};
     SDL_GetDisplayBounds(0, &desktop);
     window_ = SDL_CreateWindow(options.title.c_str(), desktop.x, desktop.y, desktop.w, desktop.h,
@@ -92,6 +90,8 @@ ScreenPresenter::ScreenPresenter(const DisplayOptions& options)
     if (window_ == nullptr) {
         failWith("cannot open the window");
     }
+    const XServerFacts facts = askXServer(window_);
+    askForFullscreen_ = facts.windowManager;
     if (options.fullscreen) {
         enterFullscreen();
     } else {

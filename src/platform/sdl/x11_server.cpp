@@ -35,6 +35,34 @@ int passOverLateWakeUp(Display* display, XErrorEvent* error) {
     return replacedHandler != nullptr ? replacedHandler(display, error) : 0;
 }
 
+// SDL's connection to the X server the window is on; null away from X.
+Display* sdlDisplay(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11) {
+        return nullptr;
+    }
+    return info.info.x11.display;
+}
+
+// Whether the server offers direct rendering: one round trip for the names
+// of all its extensions, where asking for each would take one apiece.
+bool offersDirectRendering(Display* display) {
+    int count = 0;
+    char** names = XListExtensions(display, &count);
+    bool direct = false;
+    for (int i = 0; i < count && !direct; ++i) {
+        for (const char* wanted : {"DRI3", "DRI2", "NV-GLX"}) {
+            direct = direct || std::strcmp(names[i], wanted) == 0;
+        }
+    }
+    if (names != nullptr) {
+        XFreeExtensionList(names);
+    }
+    return direct;
+}
+
 }  // namespace
 
 bool isLateWakeUp(int errorCode, int requestCode) {
@@ -48,18 +76,15 @@ void passOverLateWakeUps() {
     }
 }
 
-XServerFacts askXServer() {
+XServerFacts askXServer(SDL_Window* window) {
     XServerFacts facts;
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = sdlDisplay(window);
     if (display == nullptr) {
         return facts;  // cannot tell: let SDL itself find out
     }
-    facts.mayAccelerate = false;
-    for (const char* direct : {"DRI3", "DRI2", "NV-GLX"}) {
-        int opcode = 0, event = 0, error = 0;
-        facts.mayAccelerate =
-            facts.mayAccelerate || XQueryExtension(display, direct, &opcode, &event, &error) != 0;
-    }
+    facts.mayAccelerate = offersDirectRendering(display);
+    // SDL has asked for this atom already, so the X library knows it without
+    // asking the server again.
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True /* only if it exists */);
     Atom type = None;
     int format = 0;
@@ -73,20 +98,16 @@ XServerFacts askXServer() {
     if (data != nullptr) {
         XFree(data);
     }
-    XCloseDisplay(display);
     return facts;
 }
 
 SDL_Keymod toggleServerLocks(SDL_Window* window, SDL_Keymod toggles) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
-        info.subsystem != SDL_SYSWM_X11 || info.info.x11.display == nullptr) {
-        return toggles;
-    }
     // SDL's own connection, from SDL's own thread: the request goes in line
     // with everything SDL itself sends.
-    Display* display = info.info.x11.display;
+    Display* display = sdlDisplay(window);
+    if (display == nullptr) {
+        return toggles;
+    }
     unsigned int mask = 0;
     unsigned int left = toggles;
     const struct {
@@ -121,7 +142,7 @@ SDL_Keymod toggleServerLocks(SDL_Window* window, SDL_Keymod toggles) {
 
 #else
 
-XServerFacts askXServer() { return {}; }
+XServerFacts askXServer(SDL_Window*) { return {}; }
 
 SDL_Keymod toggleServerLocks(SDL_Window*, SDL_Keymod toggles) { return toggles; }
 

@@ -14,8 +14,10 @@ namespace volmark {
 // Whether SDL runs on an X server.
 bool onX11();
 
-// What the X server offers, asked on a connection of its own before the
-// window opens.
+// What the X server the window is on offers, asked on SDL's own connection
+// once the window exists (two round trips; a connection of its own would
+// cost some ten more before the first picture), before the window is made
+// full screen and its renderer chosen.
 //  - Direct rendering: a server without DRI3, DRI2 or NV-GLX (Xvfb, Xvnc,
 //    most remote displays) only offers OpenGL drawn by the processor, and
 //    merely trying it loads the rasteriser: some 70 MB and a few hundred
@@ -23,11 +25,12 @@ bool onX11();
 //  - A window manager (one announces itself in _NET_SUPPORTING_WM_CHECK on
 //    the root window). Without one nobody answers a full-screen request, and
 //    SDL waits 100 ms for the answer each time.
+// Where it cannot tell (not on X), both are taken as there.
 struct XServerFacts {
     bool mayAccelerate = true;
     bool windowManager = true;
 };
-XServerFacts askXServer();
+XServerFacts askXServer(SDL_Window* window);
 
 // Toggles the X server's Caps Lock and Num Lock (KMOD_CAPS and KMOD_NUM
 // among the toggles) once each, as one more press of each key would, on the
