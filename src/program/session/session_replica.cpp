@@ -14,11 +14,13 @@ std::string startOfLog(const std::string& programVersion, const std::string& dat
 
 int runReplica(SessionPlatform& platform, const RunGame& run, const std::string& ownDataFolder,
                std::string& problem) {
-    if (!platform.waitForHeader()) {
-        problem = "the session ended before its log began: " + platform.closedReason();
-        return 1;
-    }
     for (;;) {
+        // Every run takes the log from its beginning, the first one and one
+        // after this device had to rejoin.
+        if (!platform.waitForHeader()) {
+            problem = "the session ended before its log began: " + platform.closedReason();
+            return 1;
+        }
         // A fresh copy for every run: what a run saved belongs to it alone.
         std::optional<replay::PrivateDataCopy> copy =
             replay::PrivateDataCopy::make(platform.log().header(), ownDataFolder, problem);

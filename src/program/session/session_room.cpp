@@ -163,6 +163,8 @@ void SessionRoom::leave(uint32_t device) {
 
 void SessionRoom::rejoin(uint32_t device) {
     if (Member* m = member(device)) {
+        // A device cut off and taken for lost comes back this way too.
+        m->present = !closed();
         m->sent = 0;
         m->stale = false;
         m->caughtUp = false;

@@ -58,7 +58,8 @@ public:
     void reportCaughtUp(uint32_t device, bool caughtUp);
     void leave(uint32_t device);
     // The device takes the log again from its start (a leader whose appends
-    // were refused, which runs its game again from the log).
+    // were refused, which runs its game again from the log), and is there
+    // again if it had been taken for lost.
     void rejoin(uint32_t device);
     Delivery receive(uint32_t device);
     // Microseconds until the room's timer may replace the leader.

@@ -18,7 +18,28 @@ namespace volmark::testing {
 class ScriptedMachine : public HeadlessPlatform {
 public:
     double startSeconds = 43200.0;
+    // Its window is closed at this time: the next event pump ends the
+    // program, as a backend's does.
+    int64_t closeWindowAt = -1;
+
     double secondsSinceMidnight() override { return startSeconds + static_cast<double>(now()) / 1e6; }
+    void pollEvents() override {
+        closedYet();
+        HeadlessPlatform::pollEvents();
+    }
+    void waitMicroseconds(int64_t microseconds) override {
+        closedYet();
+        HeadlessPlatform::waitMicroseconds(microseconds);
+    }
+    std::string readTypedKey() override {
+        closedYet();
+        return HeadlessPlatform::readTypedKey();
+    }
+
+private:
+    void closedYet() {
+        if (closeWindowAt >= 0 && now() >= closeWindowAt) throw ProgramExit{0};
+    }
 };
 
 // One scripted key byte or typed key at its virtual time.

@@ -61,6 +61,8 @@ struct Case {
     // The devices that lead in turn after the first, in the log's order.
     std::vector<uint32_t> leaders;
     std::function<void(const std::vector<Event>&)> check;
+    std::function<void(SessionHarness&)> setUp = {};
+    std::function<void(SessionHarness&)> checkDevices = {};
 };
 
 std::vector<Event> leadsOf(const std::vector<Event>& events) {
@@ -214,6 +216,42 @@ const Case cases[] = {
          return std::vector<KeyScript>{toTheBanner(), second, third};
      },
      {-1, 2'600'000, -1}, false, 0, {2, 3}, {}},
+    // The relay takes the leader for lost while it still runs: its next
+    // append is refused, and it runs its game again from the log, following.
+    {"CutOffLeaderRejoins",
+     [] {
+         KeyScript other;
+         other.addTap(3'000'000, set1::escape, bannerHold);
+         exitFrom(other, 5'000'000);
+         return std::vector<KeyScript>{toTheBanner(), other};
+     },
+     {}, false, 0, {2}, {}, [](SessionHarness& session) { session.device(1).cutOffAt = 2'300'000; },
+     [](SessionHarness& session) {
+         // Taken for lost, it is there again only by having rejoined.
+         EXPECT_TRUE(session.room().present(1));
+         ASSERT_EQ(session.device(1).said.size(), 1u);
+         EXPECT_TRUE(session.device(1).said[0].ends_with(" frames match")) << session.device(1).said[0];
+     }},
+    // A leader whose window is closed writes no end record and leaves as a
+    // lost leader does; the others play on.
+    {"LeaderWindowClosed",
+     [] {
+         KeyScript other;
+         other.addTap(3'000'000, set1::escape, bannerHold);
+         exitFrom(other, 5'000'000);
+         return std::vector<KeyScript>{toTheBanner(), other, KeyScript{}};
+     },
+     {}, false, 0, {2},
+     [](const std::vector<Event>& events) {
+         const auto lead = std::find_if(events.begin(), events.end(), [](const Event& e) { return e.type == RecordType::lead; });
+         EXPECT_EQ(lead->position, (lead - 1)->position);
+         EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const Event& e) { return e.type == RecordType::end; }), 1);
+     },
+     [](SessionHarness& session) { session.device(1).backend.closeWindowAt = 2'300'000; },
+     [](SessionHarness& session) {
+         EXPECT_FALSE(session.room().present(1));
+         EXPECT_EQ(session.device(1).status, std::optional<int>(0));
+     }},
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -228,6 +266,7 @@ TEST_P(SessionHandOverTest, EveryDeviceEndsWithTheSameLogAndFrame) {
     }
     SessionHarness session("./data/", c.scripts());
     for (std::size_t i = 0; i < c.loseAt.size(); ++i) session.device(static_cast<uint32_t>(i + 1)).loseAt = c.loseAt[i];
+    if (c.setUp) c.setUp(session);
     session.play();
     session.finishAll();
     std::string said;
@@ -242,6 +281,7 @@ TEST_P(SessionHandOverTest, EveryDeviceEndsWithTheSameLogAndFrame) {
     EXPECT_EQ(leaders, c.leaders);
     EXPECT_EQ(events.back().status, c.status);
     if (c.check) c.check(events);
+    if (c.checkDevices) c.checkDevices(session);
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, SessionHandOverTest, ::testing::ValuesIn(cases),

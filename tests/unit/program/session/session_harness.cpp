@@ -65,7 +65,7 @@ SessionHarness::~SessionHarness() { installPlatform(nullptr); }
 std::vector<SessionHarness::Device*> SessionHarness::present() {
     std::vector<Device*> devices;
     for (const auto& device : devices_) {
-        if (!device->lost) devices.push_back(device.get());
+        if (!device->lost && room_.present(device->id)) devices.push_back(device.get());
     }
     return devices;
 }
@@ -80,7 +80,11 @@ void SessionHarness::catchUp(Device& running) {
     if (running_ != &running) return;
     world_ = std::max(world_, running.backend.now());
     for (const auto& device : devices_) {
-        if (device.get() == &running || device->lost) continue;
+        if (device->cutOffAt >= 0 && world_ >= device->cutOffAt) {
+            device->cutOffAt = -1;
+            room_.leave(device->id);
+        }
+        if (device.get() == &running || device->lost || !room_.present(device->id)) continue;
         if (device->loseAt >= 0 && world_ >= device->loseAt) {
             lose(*device);
             continue;
@@ -104,9 +108,15 @@ void SessionHarness::pumpParked(Device& parked, bool capturing) {
     } else if (!capturing && backend.capturing()) {
         backend.releaseKeys();
     }
-    backend.waitMicroseconds(world_ - backend.now());
-    if (typedInputDue(parked.script, parked.inputsSeen, world_) && !capturing) {
-        for (std::string key; !(key = backend.readTypedKey()).empty();) parked.platform->localTyped(key);
+    try {
+        backend.waitMicroseconds(world_ - backend.now());
+        if (typedInputDue(parked.script, parked.inputsSeen, world_) && !capturing) {
+            for (std::string key; !(key = backend.readTypedKey()).empty();) parked.platform->localTyped(key);
+        }
+    } catch (const ProgramExit& exit) {
+        // Its window was closed while it followed: it leaves.
+        parked.status = exit.status;
+        room_.leave(parked.id);
     }
 }
 
@@ -115,6 +125,7 @@ int64_t SessionHarness::quietFor(const Device& running) const {
     for (const auto& device : devices_) {
         if (device->lost) continue;
         if (device->loseAt >= 0) quiet = std::min(quiet, device->loseAt - world_);
+        if (device->cutOffAt >= 0) quiet = std::min(quiet, device->cutOffAt - world_);
         if (device.get() == &running) continue;
         for (const ScriptedInput& input : device->script.inputs) {
             if (input.at > device->backend.now()) {

@@ -37,6 +37,7 @@ public:
         std::vector<std::string> said;
         std::optional<int> status;  // once its game has ended
         int64_t loseAt = -1;        // the device is lost (gone without a word) at this time
+        int64_t cutOffAt = -1;      // the relay takes it for lost at this time, but it runs on
         bool lost = false;
         int runs = 0;
         std::size_t inputsSeen = 0;  // of its script, while parked
@@ -55,7 +56,7 @@ public:
     void play();
     // Then every device still there plays the whole log to its end.
     void finishAll();
-    // Every device still there, or nobody when all are lost.
+    // Every device still in the session.
     std::vector<Device*> present();
 
 private:
