@@ -9,8 +9,9 @@
  * probe's constructor runs: every library is loaded and relocated by then.
  * The calls are the steps of a start: SDL's video and its subsystems, the X
  * connections and input method it opens, the window, the renderer and its
- * textures, each presentation, and the data files read. Never linked into
- * the game. */
+ * textures or the window's surface, each presentation (through a renderer
+ * or of the surface), and the data files read. Never linked into the
+ * game. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdint.h>
@@ -79,10 +80,23 @@ TIMED(Opaque*, SDL_CreateRenderer, (Opaque* window, int index, uint32_t flags), 
       "SDL_CreateRenderer")
 TIMED(Opaque*, SDL_CreateTexture, (Opaque* renderer, uint32_t format, int access, int w, int h),
       (renderer, format, access, w, h), "SDL_CreateTexture")
-TIMED(Opaque*, SDL_GetWindowSurface, (Opaque* window), (window), "SDL_GetWindowSurface")
+TIMED(int, SDL_UpdateWindowSurface, (Opaque* window), (window), "SDL_UpdateWindowSurface")
 TIMED(int, SDL_UpdateWindowSurfaceRects, (Opaque* window, const void* rects, int count),
       (window, rects, count), "SDL_UpdateWindowSurfaceRects")
 TIMED_VOID(SDL_RenderPresent, (Opaque* renderer), (renderer), "SDL_RenderPresent")
+
+/* SDL_GetWindowSurface only when it made a surface: asked for again, it
+ * hands back the one it has. */
+Opaque* SDL_GetWindowSurface(Opaque* window) {
+    static Opaque* (*real)(Opaque*);
+    static Opaque* last;
+    if (real == NULL) real = (Opaque * (*)(Opaque*)) next("SDL_GetWindowSurface");
+    const double begin = now();
+    Opaque* result = real(window);
+    if (result != last) note("SDL_GetWindowSurface(new)", begin, now());
+    last = result;
+    return result;
+}
 
 /* SDL_InitSubSystem under the subsystem's name. */
 int SDL_InitSubSystem(uint32_t flags) {

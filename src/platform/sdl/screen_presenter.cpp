@@ -7,6 +7,7 @@
 
 #include "platform/backend/console_picture.hpp"
 #include "platform/backend/display_colours.hpp"
+#include "platform/sdl/picture_output.hpp"
 #include "platform/sdl/x11_server.hpp"
 
 namespace volmark {
@@ -17,61 +18,8 @@ namespace {
     throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
 }
 
-// Under an X server without a GPU the OpenGL renderer runs on a software
-// rasteriser (llvmpipe and the like), several times slower than SDL's own
-// software renderer at the same job.
-bool openGlIsEmulated(SDL_Renderer* renderer) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
-        return false;
-    }
-    using GetString = const unsigned char* (*)(unsigned int);
-    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const unsigned int glRenderer = 0x1F01;
-    const char* name = getString ? reinterpret_cast<const char*>(getString(glRenderer)) : nullptr;
-    if (name == nullptr) {
-        return false;
-    }
-    for (const char* slow : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
-        if (std::strstr(name, slow) != nullptr) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool allBlack(const std::vector<uint32_t>& pixels) {
     return std::all_of(pixels.begin(), pixels.end(), [](uint32_t pixel) { return pixel == 0; });
-}
-
-// Whether an accelerated renderer is worth creating on this display.
-bool accelerationWorthTrying(const XServerFacts& facts) {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || std::strcmp(driver, "dummy") == 0 ||
-        std::strcmp(driver, "offscreen") == 0) {
-        return false;
-    }
-    return !onX11() || facts.mayAccelerate;
-}
-
-// The accelerated renderer when there is real hardware behind it, SDL's
-// software renderer otherwise. A renderer named in SDL_RENDER_DRIVER wins.
-SDL_Renderer* createRenderer(SDL_Window* window, const XServerFacts& facts) {
-    if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr) {
-        return SDL_CreateRenderer(window, -1, 0);
-    }
-    SDL_Renderer* renderer = nullptr;
-    if (accelerationWorthTrying(facts)) {
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-        if (renderer != nullptr && openGlIsEmulated(renderer)) {
-            SDL_DestroyRenderer(renderer);
-            renderer = nullptr;
-        }
-    }
-    if (renderer == nullptr) {
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    return renderer;
 }
 
 }  // namespace
@@ -97,14 +45,16 @@ ScreenPresenter::ScreenPresenter(const DisplayOptions& options)
     } else {
         leaveFullscreen();
     }
-    renderer_ = createRenderer(window_, facts);
-    if (renderer_ == nullptr) {
+    const PictureOutput output = choosePictureOutput(window_, facts);
+    renderer_ = output.renderer;
+    onSurface_ = output.surface;
+    if (renderer_ == nullptr && !onSurface_) {
         std::string reason = SDL_GetError();
         release();
         throw std::runtime_error("cannot create a renderer: " + reason);
     }
     SDL_RendererInfo info{};
-    keepsWindow_ = SDL_GetRendererInfo(renderer_, &info) == 0 &&
+    keepsWindow_ = renderer_ != nullptr && SDL_GetRendererInfo(renderer_, &info) == 0 &&
                    std::strcmp(info.name, "software") == 0;
 }
 
@@ -137,7 +87,9 @@ bool ScreenPresenter::presentConsole(const TextConsole& console) {
 
 bool ScreenPresenter::show(const Image& image, ScaleMode mode) {
     int width = 0, height = 0;
-    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    if (!outputSize(width, height)) {
+        return false;
+    }
     const SDL_Rect target = sdlRect(targetRect(mode, width, height, image.width, image.height));
     const bool newOutput = width != lastOutput_.x || height != lastOutput_.y;
     if (newOutput || target.w != lastOutput_.w || target.h != lastOutput_.h) {
@@ -150,7 +102,7 @@ bool ScreenPresenter::show(const Image& image, ScaleMode mode) {
     if (showsBlack_ && !newOutput && allBlack(image.pixels)) {
         return false;
     }
-    if (!prepareFrame(target)) {
+    if (target.w <= 0 || target.h <= 0 || (!onSurface_ && !prepareFrame(target))) {
         return false;
     }
     const bool reconfigured =
@@ -158,15 +110,11 @@ bool ScreenPresenter::show(const Image& image, ScaleMode mode) {
     const bool whole = drawsWhole(image, reconfigured);
     const SDL_Rect span = changedSpan(image, whole);
     const bool changed = span.w > 0 && span.h > 0;
-    if (changed) {
-        void* memory = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(frame_, &span, &memory, &pitch) != 0) {
+    if (!(onSurface_ ? drawOnSurface(image, target, span) : drawThroughRenderer(image, target, span))) {
+        if (changed) {
             shownImage_ = nullptr;  // unknown now: all again next time
-            return false;
         }
-        scaler_.scale(image.pixels.data(), span, static_cast<uint32_t*>(memory), pitch);
-        SDL_UnlockTexture(frame_);
+        return false;
     }
     // Known black only after drawing all of it black (with its black bars);
     // any change since a black window shows something.
@@ -175,17 +123,73 @@ bool ScreenPresenter::show(const Image& image, ScaleMode mode) {
     } else if (changed) {
         showsBlack_ = false;
     }
+    windowStale_ = false;
+    return true;
+}
+
+bool ScreenPresenter::outputSize(int& width, int& height) const {
+    if (!onSurface_) {
+        return SDL_GetRendererOutputSize(renderer_, &width, &height) == 0;
+    }
+    // Asked for each time: SDL makes the surface anew after a resize.
+    const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) {
+        return false;
+    }
+    width = surface->w;
+    height = surface->h;
+    return true;
+}
+
+bool ScreenPresenter::drawOnSurface(const Image& image, const SDL_Rect& target, const SDL_Rect& span) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    const bool changed = span.w > 0 && span.h > 0;
+    const bool all = windowStale_ || sendWhole_;
+    if (surface == nullptr || (!changed && !all)) {
+        return false;  // the display shows all of it already
+    }
+    if (windowStale_) {
+        fillBars(target);
+    }
+    if (changed) {
+        if (SDL_LockSurface(surface) != 0) {
+            return false;
+        }
+        auto* topLeft = static_cast<uint8_t*>(surface->pixels) + (target.y + span.y) * surface->pitch +
+                        (target.x + span.x) * static_cast<int>(sizeof(uint32_t));
+        scaler_.scale(image.pixels.data(), span, reinterpret_cast<uint32_t*>(topLeft), surface->pitch);
+        SDL_UnlockSurface(surface);
+    }
+    sendWhole_ = false;
+    if (all) {
+        return SDL_UpdateWindowSurface(window_) == 0;
+    }
+    const SDL_Rect onScreen{target.x + span.x, target.y + span.y, span.w, span.h};
+    return SDL_UpdateWindowSurfaceRects(window_, &onScreen, 1) == 0;
+}
+
+bool ScreenPresenter::drawThroughRenderer(const Image& image, const SDL_Rect& target, const SDL_Rect& span) {
+    const bool changed = span.w > 0 && span.h > 0;
+    if (changed) {
+        void* memory = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(frame_, &span, &memory, &pitch) != 0) {
+            return false;
+        }
+        scaler_.scale(image.pixels.data(), span, static_cast<uint32_t*>(memory), pitch);
+        SDL_UnlockTexture(frame_);
+    }
     if (keepsWindow_ && !windowStale_) {
-        if (span.w > 0 && span.h > 0) {
+        if (changed) {
             const SDL_Rect onScreen{target.x + span.x, target.y + span.y, span.w, span.h};
             SDL_RenderCopy(renderer_, frame_, &span, &onScreen);
         }
     } else {
         const SDL_Rect whole{0, 0, target.w, target.h};
         SDL_RenderCopy(renderer_, frame_, &whole, &target);
-        fillBars(width, height, target);
+        fillBars(target);
     }
-    windowStale_ = false;
+    sendWhole_ = false;
     SDL_RenderPresent(renderer_);
     return true;
 }
@@ -241,18 +245,27 @@ SDL_Rect ScreenPresenter::changedSpan(const Image& image, bool whole) {
     return scaler_.targetSpan(x0, y0, x1, y1);
 }
 
-void ScreenPresenter::fillBars(int outputWidth, int outputHeight, const SDL_Rect& target) {
+void ScreenPresenter::fillBars(const SDL_Rect& target) {
     // Only around the picture: clearing the whole output first would cost a
     // full-screen fill on every presentation.
+    const int width = lastOutput_.x, height = lastOutput_.y;
     const SDL_Rect bars[] = {
-        {0, 0, outputWidth, target.y},
-        {0, target.y + target.h, outputWidth, outputHeight - target.y - target.h},
+        {0, 0, width, target.y},
+        {0, target.y + target.h, width, height - target.y - target.h},
         {0, target.y, target.x, target.h},
-        {target.x + target.w, target.y, outputWidth - target.x - target.w, target.h},
+        {target.x + target.w, target.y, width - target.x - target.w, target.h},
     };
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_Surface* surface = onSurface_ ? SDL_GetWindowSurface(window_) : nullptr;
+    if (renderer_ != nullptr) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    }
     for (const SDL_Rect& bar : bars) {
-        if (bar.w > 0 && bar.h > 0) {
+        if (bar.w <= 0 || bar.h <= 0) {
+            continue;
+        }
+        if (surface != nullptr) {
+            SDL_FillRect(surface, &bar, 0);
+        } else if (renderer_ != nullptr) {
             SDL_RenderFillRect(renderer_, &bar);
         }
     }
@@ -339,19 +352,46 @@ double ScreenPresenter::refreshSeconds() const {
 }
 
 const char* ScreenPresenter::rendererName() const {
+    if (onSurface_) {
+        return "window surface";
+    }
     static SDL_RendererInfo info{};
     return SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "unknown";
 }
 
 std::vector<uint32_t> ScreenPresenter::readPresented(int& width, int& height) const {
-    SDL_GetRendererOutputSize(renderer_, &width, &height);
-    std::vector<uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(),
-                             width * 4) != 0) {
+    std::vector<uint32_t> pixels;
+    if (!outputSize(width, height)) {
+        width = height = 0;
+        return pixels;
+    }
+    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const bool read = onSurface_ ? readSurface(pixels) :
+                                   SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(),
+                                                        width * 4) == 0;
+    if (!read) {
         pixels.clear();
         width = height = 0;
     }
     return pixels;
+}
+
+bool ScreenPresenter::readSurface(std::vector<uint32_t>& pixels) const {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr || SDL_LockSurface(surface) != 0) {
+        return false;
+    }
+    for (int y = 0; y < surface->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
+                                                            y * surface->pitch);
+        for (int x = 0; x < surface->w; ++x) {
+            // The surface's top byte is not part of the colour.
+            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(surface->w) +
+                   static_cast<std::size_t>(x)] = row[x] & 0xFFFFFFu;
+        }
+    }
+    SDL_UnlockSurface(surface);
+    return true;
 }
 
 }  // namespace volmark

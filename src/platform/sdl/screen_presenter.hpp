@@ -2,7 +2,8 @@
 // The window and what it shows: the 320x200 picture or the 80x25 text
 // console, each scaled to a 4:3 rectangle as the scale mode says (see
 // platform/backend/page_geometry.hpp and scaling.hpp), with black bars
-// around it.
+// around it, through a renderer or on the window's own surface
+// (picture_output.hpp).
 
 #include <SDL2/SDL.h>
 
@@ -20,8 +21,8 @@ namespace volmark {
 class ScreenPresenter {
 public:
     // Opens the window (full screen on the desktop unless the options say
-    // otherwise) and its renderer; throws std::runtime_error with SDL's
-    // reason when it cannot.
+    // otherwise) and chooses how the picture reaches it; throws
+    // std::runtime_error with SDL's reason when it cannot.
     explicit ScreenPresenter(const DisplayOptions& options = {});
     ~ScreenPresenter();
     ScreenPresenter(const ScreenPresenter&) = delete;
@@ -40,14 +41,18 @@ public:
     bool showsBlack() const { return showsBlack_; }
     // The window system may have lost or moved what the window shows
     // (exposed, resized, restored): the next presentation draws it again.
-    void windowDisturbed() { showsBlack_ = false; }
+    void windowDisturbed() {
+        showsBlack_ = false;
+        sendWhole_ = true;
+    }
 
     void toggleFullscreen();
     bool fullscreen() const;
     ScaleMode scaleMode() const { return scale_; }
     // The time between two refreshes of the display the window is on.
     double refreshSeconds() const;
-    // The name of the renderer in use ("software", "opengl", ...).
+    // The name of the renderer in use ("software", "opengl", ...), or
+    // "window surface".
     const char* rendererName() const;
     // The last presented image as 0x00RRGGBB values, row by row.
     std::vector<uint32_t> readPresented(int& width, int& height) const;
@@ -62,13 +67,21 @@ private:
     };
 
     bool show(const Image& image, ScaleMode mode);
+    // The size of what the window shows; false when it cannot be had.
+    bool outputSize(int& width, int& height) const;
+    // Draws the changed span of the image and sends it to the display, on
+    // the window's surface or through the renderer; false when nothing was
+    // presented.
+    bool drawOnSurface(const Image& image, const SDL_Rect& target, const SDL_Rect& span);
+    bool drawThroughRenderer(const Image& image, const SDL_Rect& target, const SDL_Rect& span);
     bool prepareFrame(const SDL_Rect& target);
     // Whether the next presentation of the image must draw all of it.
     bool drawsWhole(const Image& image, bool reconfigured) const;
     SDL_Rect changedSpan(const Image& image, bool whole);
-    void fillBars(int outputWidth, int outputHeight, const SDL_Rect& target);
+    void fillBars(const SDL_Rect& target);
     void enterFullscreen();
     void leaveFullscreen();
+    bool readSurface(std::vector<uint32_t>& pixels) const;
     // The size a window opens at, for the scale mode and the desktop.
     SDL_Point windowedSize() const;
     void release();
@@ -79,9 +92,14 @@ private:
     bool askForFullscreen_ = true;
     bool coversDesktop_ = false;
     SDL_Window* window_ = nullptr;
+    // The scaled picture is written into the window's own surface, and
+    // only what changed is sent to the display (after a disturbance, all).
+    bool onSurface_ = false;
+    bool sendWhole_ = true;
     SDL_Renderer* renderer_ = nullptr;
-    // What the window shows, scaled by the backend itself to the target
-    // size and copied without scaling; only what changed is drawn again.
+    // Through a renderer: what the window shows, scaled by the backend
+    // itself to the target size and copied without scaling; only what
+    // changed is drawn again.
     SDL_Texture* frame_ = nullptr;
     int frameWidth_ = 0, frameHeight_ = 0;
     // SDL's software renderer keeps the window's picture between
