@@ -56,6 +56,14 @@ ScreenPresenter::ScreenPresenter(const DisplayOptions& options)
     SDL_RendererInfo info{};
     keepsWindow_ = renderer_ != nullptr && SDL_GetRendererInfo(renderer_, &info) == 0 &&
                    std::strcmp(info.name, "software") == 0;
+    // Black from the start with nothing presented: the X server paints the
+    // window. The first picture that is not black draws all of it, bars
+    // and all (the target differs from the none noted here).
+    int width = 0, height = 0;
+    if (onSurface_ && outputSize(width, height) && paintBlackOnServer(window_)) {
+        showsBlack_ = true;
+        lastOutput_ = {width, height, 0, 0};
+    }
 }
 
 ScreenPresenter::~ScreenPresenter() { release(); }

@@ -86,7 +86,9 @@ SdlPlatform::SdlPlatform(const VideoStarted& /*video*/, const DisplayOptions& op
     // pump draw the window all over again.
     SDL_PumpEvents();
     SDL_FlushEvent(SDL_WINDOWEVENT);
-    present();  // the window opens on the (empty) text console
+    // The window opens on the (empty) text console: all black, which the X
+    // server may have painted already.
+    present();
 }
 
 SdlPlatform::~SdlPlatform() {

@@ -35,16 +35,24 @@ int passOverLateWakeUp(Display* display, XErrorEvent* error) {
     return replacedHandler != nullptr ? replacedHandler(display, error) : 0;
 }
 
-// SDL's connection to the X server the window is on; null away from X.
-Display* sdlDisplay(SDL_Window* window) {
+// SDL's connection to the X server the window is on, and the window there;
+// a null display away from X.
+struct X11Window {
+    Display* display = nullptr;
+    Window window = None;
+};
+
+X11Window sdlX11Window(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
         info.subsystem != SDL_SYSWM_X11) {
-        return nullptr;
+        return {};
     }
-    return info.info.x11.display;
+    return {info.info.x11.display, info.info.x11.window};
 }
+
+Display* sdlDisplay(SDL_Window* window) { return sdlX11Window(window).display; }
 
 // Whether the server offers direct rendering: one round trip for the names
 // of all its extensions, where asking for each would take one apiece.
@@ -101,6 +109,17 @@ XServerFacts askXServer(SDL_Window* window) {
     return facts;
 }
 
+bool paintBlackOnServer(SDL_Window* window) {
+    const X11Window x11 = sdlX11Window(window);
+    if (x11.display == nullptr) {
+        return false;
+    }
+    XSetWindowBackground(x11.display, x11.window, BlackPixel(x11.display, DefaultScreen(x11.display)));
+    XClearWindow(x11.display, x11.window);
+    XFlush(x11.display);
+    return true;
+}
+
 SDL_Keymod toggleServerLocks(SDL_Window* window, SDL_Keymod toggles) {
     // SDL's own connection, from SDL's own thread: the request goes in line
     // with everything SDL itself sends.
@@ -143,6 +162,8 @@ SDL_Keymod toggleServerLocks(SDL_Window* window, SDL_Keymod toggles) {
 #else
 
 XServerFacts askXServer(SDL_Window*) { return {}; }
+
+bool paintBlackOnServer(SDL_Window*) { return false; }
 
 SDL_Keymod toggleServerLocks(SDL_Window*, SDL_Keymod toggles) { return toggles; }
 

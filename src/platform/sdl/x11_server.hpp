@@ -32,6 +32,12 @@ struct XServerFacts {
 };
 XServerFacts askXServer(SDL_Window* window);
 
+// Has the X server itself keep the window black wherever nothing has been
+// drawn (its background), painting it at once and at every exposure, with
+// nothing sent from the program; returns false where it cannot (not on X).
+// For a window whose pixels are the screen's own (0x00RRGGBB, black 0).
+bool paintBlackOnServer(SDL_Window* window);
+
 // Toggles the X server's Caps Lock and Num Lock (KMOD_CAPS and KMOD_NUM
 // among the toggles) once each, as one more press of each key would, on the
 // server the window is on; returns the toggles it could not make: all of
