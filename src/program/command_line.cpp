@@ -40,6 +40,17 @@ std::string scaleFrom(CommandLine& line, std::string_view value) {
     return {};
 }
 
+// "ws://host:port/#code" of --join and --watch.
+std::string roomFrom(CommandLine::Room& room, std::string_view value) {
+    const std::size_t hash = value.rfind('#');
+    if (hash == std::string_view::npos || hash == 0 || hash + 1 == value.size()) {
+        return "must be the relay's address, '#' and the room's code";
+    }
+    room.url = value.substr(0, hash);
+    room.code = value.substr(hash + 1);
+    return {};
+}
+
 // Every option of the program, in the order the help lists them.
 const OptionRow options[] = {
     {"fullscreen", "", "fill the whole screen (the default)",
@@ -79,6 +90,27 @@ const OptionRow options[] = {
          line.verify = true;
          return std::string{};
      }},
+    {"host", "", "host a match played together: a relay in this program\n"
+     "(its room closes with it), or the relay of --relay",
+     [](CommandLine& line, std::string_view) {
+         line.host = true;
+         return std::string{};
+     }},
+    {"relay", "URL", "with --host: open the room on the relay at URL\n"
+     "(ws://HOST:PORT/ or wss://...)",
+     [](CommandLine& line, std::string_view value) {
+         line.relayUrl = value;
+         return value.empty() ? std::string{"must name a relay"} : std::string{};
+     }},
+    {"site", "DIR", "with --host: its relay serves the browser's site from DIR",
+     [](CommandLine& line, std::string_view value) {
+         line.site = value;
+         return value.empty() ? std::string{"must name a folder"} : std::string{};
+     }},
+    {"join", "URL#CODE", "join the match of the room CODE on the relay at URL",
+     [](CommandLine& line, std::string_view value) { return roomFrom(line.joinRoom, value); }},
+    {"watch", "URL#CODE", "watch the match of the room CODE (its watch code)",
+     [](CommandLine& line, std::string_view value) { return roomFrom(line.watchRoom, value); }},
     {"directory", "DIR",
      "run in the folder DIR, as if started there; the files\n"
      "of --record and --play are still found from here",
@@ -194,6 +226,13 @@ CommandLine checkCombinations(CommandLine line) {
     if (!line.recordPath.empty() && !line.playPath.empty()) {
         return failure("options '--record' and '--play' exclude each other");
     }
+    const int together = (line.host ? 1 : 0) + (line.joinRoom.url.empty() ? 0 : 1) +
+                         (line.watchRoom.url.empty() ? 0 : 1) + (line.playPath.empty() ? 0 : 1);
+    if (together > 1) return failure("options '--host', '--join', '--watch' and '--play' exclude each other");
+    if (!line.relayUrl.empty() && !line.host) return failure("option '--relay' needs --host");
+    if (!line.site.empty() && (!line.host || !line.relayUrl.empty())) {
+        return failure("option '--site' needs --host without --relay");
+    }
     return line;
 }
 
@@ -257,7 +296,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 }
 
 void resolveAgainst(CommandLine& line, const std::string& startFolder) {
-    for (std::string* path : {&line.recordPath, &line.playPath}) {
+    for (std::string* path : {&line.recordPath, &line.playPath, &line.site}) {
         if (!path->empty()) *path = (std::filesystem::path(startFolder) / *path).lexically_normal().string();
     }
 }

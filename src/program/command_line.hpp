@@ -34,6 +34,19 @@ struct CommandLine {
     std::string playPath;    // --play FILE
     bool fast = false;       // --fast: played as quickly as the machine goes
     bool verify = false;     // --verify: no window, every frame checked
+    // Playing together over the network (a relay's rooms): --host, with
+    // --relay=URL on another relay or --site=DIR for its own, and
+    // --join=URL#CODE or --watch=URL#CODE.
+    struct Room {
+        std::string url;
+        std::string code;
+    };
+    bool host = false;
+    std::string relayUrl;
+    std::string site;
+    Room joinRoom;
+    Room watchRoom;
+    bool together() const { return host || !joinRoom.url.empty() || !watchRoom.url.empty(); }
     // -C DIR, --directory=DIR: the folder to run in, entered after the file
     // arguments above are made absolute (see resolveAgainst).
     std::string directory;

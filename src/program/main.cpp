@@ -29,6 +29,7 @@
 #include "program/command_line.hpp"
 #include "program/data_folder.hpp"
 #include "program/open_replay.hpp"
+#include "program/play_together.hpp"
 #include "program/program_version.hpp"
 #include "program/replay/recording_platform.hpp"
 #include "program/replay/replay_session.hpp"
@@ -165,6 +166,16 @@ int main(int argc, char** argv) {
 
     // --verify plays with no backend at all.
     if (backend) backend->setKeepTaps(line.keepTaps);
+    // Played together, the game runs on a replica of the relay's session.
+    if (line.together()) {
+        std::string stopReason;
+        const int status = volmark::playTogether(line, *backend, dataFolder, recordingFile, &stopReason);
+        backend.reset();
+        if (std::string box = volmark::stopBoxText(line, status, stopReason, workingFolder()); !box.empty()) {
+            volmark::showErrorBox(volmark::stopBoxTitle, box);
+        }
+        return status;
+    }
     volmark::Platform* game = backend.get();
     std::string gameData = dataFolder;
     std::unique_ptr<volmark::replay::RecordingPlatform> recorder;
