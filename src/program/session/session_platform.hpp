@@ -63,6 +63,9 @@ public:
         // Where a desync keeps the log as received and as this device ran
         // it; nothing is kept when empty.
         std::string keepFolder;
+        // This program's version ("volmark 1.0"): a log of another version's
+        // is not played. Not checked when empty.
+        std::string programVersion;
     };
 
     SessionPlatform(Platform& backend, Transport& transport, Options options);
@@ -93,6 +96,7 @@ public:
     uint64_t lastFrameDigest() const { return lastFrameDigest_; }
     const SessionLog& log() const { return log_; }
     const std::string& closedReason() const { return closedReason_; }
+    const std::string& programVersion() const { return options_.programVersion; }
     uint32_t device() const { return transport_.device(); }
 
     void setGraphicsMode() override;

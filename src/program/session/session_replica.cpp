@@ -21,6 +21,13 @@ int runReplica(SessionPlatform& platform, const RunGame& run, const std::string&
             problem = "the session ended before its log began: " + platform.closedReason();
             return 1;
         }
+        // The relay refuses a device of another version; a log that comes
+        // anyway is not played.
+        const std::string& played = platform.log().header().programVersion;
+        if (!platform.programVersion().empty() && played != platform.programVersion()) {
+            problem = "the session is played with " + played + ", this is " + platform.programVersion();
+            return 1;
+        }
         // A fresh copy for every run: what a run saved belongs to it alone.
         std::optional<replay::PrivateDataCopy> copy =
             replay::PrivateDataCopy::make(platform.log().header(), ownDataFolder, problem);

@@ -25,7 +25,8 @@ std::string startOfLog(const std::string& programVersion, const std::string& dat
 
 // Returns the status the device's program ends with. `ownDataFolder` gives
 // the pictures a format 1 header names only by digest. When the session
-// cannot be played at all, returns 1 with `problem` saying why.
+// cannot be played at all (it closed first, another program version plays
+// it), returns 1 with `problem` saying why.
 int runReplica(SessionPlatform& platform, const RunGame& run, const std::string& ownDataFolder,
                std::string& problem);
 

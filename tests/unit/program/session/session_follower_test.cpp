@@ -102,7 +102,7 @@ struct Followed {
 };
 
 Followed follow(const std::string& log, std::size_t head, std::size_t piece, bool live = false,
-                const std::string& keep = {}) {
+                const std::string& keep = {}, const std::string& version = {}) {
     ScriptedMachine backend;
     backend.setTimeLimit(1'800'000'000);
     FeedTransport transport(log, head, piece, live, backend);
@@ -111,6 +111,7 @@ Followed follow(const std::string& log, std::size_t head, std::size_t piece, boo
     Followed followed;
     options.say = [&](const std::string& line) { followed.said.push_back(line); };
     options.keepFolder = keep;
+    options.programVersion = version;
     session::SessionPlatform platform(backend, transport, options);
     std::string problem;
     followed.status = session::runReplica(
@@ -234,6 +235,12 @@ TEST_F(SessionFollowerTest, ADamagedLogClosesTheSessionWithItsReason) {
         ASSERT_FALSE(followed.said.empty());
         EXPECT_EQ(followed.said.front(), c.said);
     }
+    // A log of another program's version is not played, even if the relay
+    // let it through.
+    const Followed other = follow(log, 0, 0, false, {}, "volmark 0.9");
+    EXPECT_EQ(other.status, 1);
+    EXPECT_EQ(other.said, std::vector<std::string>{"the session is played with volmark test, this is volmark 0.9"});
+    EXPECT_TRUE(other.frames.empty());
 }
 
 // Joining at any point of a session, a device takes the whole log so far,
