@@ -3,7 +3,7 @@
 //
 //   node measure_web.js --url URL --browser CHROMIUM --probe XWD_PROBE
 //        --palettes DATA_DIR --work DIR --clock SECONDS [--banner-pngs PREFIX]
-//        [--keep DIR] [--only shot]
+//        [--bare-page DIR] [--rounds N] [--keep DIR] [--only shot|flights]
 //
 // Prints, one per line (processor use all told and by kind of process):
 //   first picture  milliseconds from navigation to the first picture, over
@@ -22,11 +22,27 @@
 //                  gpu-process's software compositing "VizCompositorTh", the
 //                  renderer's raster and WebAssembly compiling
 //                  "ThreadPoolForeg"); and a later flight of the same page,
-//                  which the browser's compiling no longer weighs on
+//                  which the browser's compiling no longer weighs on, with
+//                  the frames the page drew a second
+//   bare page      with --bare-page (tools/bare_page/), after each mode's
+//                  later flight: a page that only animates a 320x200
+//                  palette picture in a canvas of the game page's size,
+//                  place, flags and scaling, putting only what changed, as
+//                  the yardstick of that mode; the later flight and the bare
+//                  page are each measured --rounds times (3), alternately,
+//                  and their medians compared (the goal: 1.3 at most)
+//   traced         one more later flight a mode under the browser's trace:
+//                  where the page's main thread spends it (drawing, the
+//                  rest of each frame, the timeouts and messages that wake
+//                  the game's waits), in % of a core and tasks a second;
+//                  the trace itself adds to every task
+// --only shot leaves out the first pictures and the idle pages; --only
+// flights measures the later flights alone, over 1 s each.
 // The page's clock of day is held at --clock, so the landscape is the one
 // the desktop program meets at that instant (tools/fixed_clock.c).
 'use strict';
 const fs = require('fs');
+const http = require('http');
 const path = require('path');
 const { decodePng, shows } = require('../tests/web/picture.js');
 const { commandOptions, sleep, launchBrowser, awaitGame, pagePng, tap } = require('../tests/web/site_page.js');
@@ -75,35 +91,45 @@ function browserCpuSeconds(rootPid) {
   return tree;
 }
 
-// The browser's processor use over `ms`, in % of a core, all told and by
-// kind of process (the page's renderer, the gpu-process that composites, the
-// browser itself): what the processes alive at both ends used (one that ends
-// or starts between is not counted).
-async function cpuOver(browser, ms, threadDetail = false) {
+// The browser's processor use over `ms`, in % of a core, all told
+// (`total`), by kind of process (the page's renderer, the gpu-process that
+// composites, the browser itself) and by thread (kind/name): what the
+// processes alive at both ends used (one that ends or starts between is not
+// counted).
+async function cpuUse(browser, ms) {
   const pid = browser.process().pid;
   const before = browserCpuSeconds(pid), start = Date.now();
   await sleep(ms);
   const after = browserCpuSeconds(pid), seconds = (Date.now() - start) / 1000;
   const byType = {}, byThread = {};
-  let used = 0;
+  let total = 0;
   for (const [process, { cpu, type, threads }] of after) {
     if (!before.has(process)) continue;
     const share = (100 * (cpu - before.get(process).cpu)) / seconds;
-    used += share;
+    total += share;
     byType[type] = (byType[type] || 0) + share;
     for (const [name, threadCpu] of threads) {
       const key = `${type}/${name}`;
       byThread[key] = (byThread[key] || 0) + (100 * (threadCpu - (before.get(process).threads.get(name) || 0))) / seconds;
     }
   }
+  return { total, byType, byThread };
+}
+
+// A use as text: all told and by kind of process; with threadDetail also
+// the busiest threads, where the renderer's and the compositing's time goes.
+function useText({ total, byType, byThread }, threadDetail) {
   const parts = Object.entries(byType).filter(([, share]) => share > 0)
     .map(([type, share]) => `${type} ${share.toFixed(1)}`).join(', ');
-  const text = `${used.toFixed(1)} % of a core (${parts || 'none'})`;
+  const text = `${total.toFixed(1)} % of a core (${parts || 'none'})`;
   if (!threadDetail) return text;
-  // The busiest threads, where the renderer's and the compositing's time goes.
   const busiest = Object.entries(byThread).filter(([, share]) => share >= 0.5).sort((a, b) => b[1] - a[1])
     .slice(0, 6).map(([name, share]) => `${name} ${share.toFixed(1)}`).join(', ');
   return `${text}; busiest threads: ${busiest || 'none'}`;
+}
+
+async function cpuOver(browser, ms, threadDetail = false) {
+  return useText(await cpuUse(browser, ms), threadDetail);
 }
 
 async function picture(page) {
@@ -186,9 +212,173 @@ async function steepShot(page, watch) {
   return Date.now() - start;
 }
 
+// The game page's canvas as it stands: its own size, its place on the page
+// (CSS pixels) and its scaling, which the bare page copies.
+function canvasShape(page) {
+  return page.evaluate(() => {
+    const screen = document.getElementById('screen');
+    return {
+      canvas: `${screen.width}x${screen.height}`,
+      place: ['left', 'top', 'width', 'height'].map((side) => parseFloat(screen.style[side])).join(),
+      rendering: screen.style.imageRendering,
+    };
+  });
+}
+
+// Serves the bare page's folder (tools/bare_page/) on 127.0.0.1 at a free
+// port; resolves with its address. Only the folder's own files, by name.
+function serveBarePage(folder) {
+  const types = { '.html': 'text/html', '.js': 'text/javascript' };
+  const server = http.createServer((request, response) => {
+    const name = path.basename(new URL(request.url, 'http://127.0.0.1').pathname) || 'index.html';
+    const file = path.join(folder, name);
+    if (!fs.existsSync(file)) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream' });
+    response.end(fs.readFileSync(file));
+  });
+  server.unref();
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(`http://127.0.0.1:${server.address().port}/`)));
+}
+
+// The bare page in the given canvas shape: its processor use over `ms`
+// after a second of drawing, and the frames it drew a second meanwhile.
+async function barePage(browser, address, shape, ms) {
+  const page = await browser.newPage();
+  await page.goto(`${address}index.html?${new URLSearchParams(shape)}`, { waitUntil: 'load' });
+  await sleep(1000);
+  const before = await page.evaluate(() => window.bare.frames), start = Date.now();
+  const use = await cpuUse(browser, ms);
+  use.framesPerSecond = ((await page.evaluate(() => window.bare.frames)) - before) * 1000 / (Date.now() - start);
+  await page.close();
+  return use;
+}
+
+// Where the page's main thread (its busiest CrRendererMain in the trace)
+// spends its time, by the kind of task, in % of a core and tasks a second:
+// drawing (the animation-frame callbacks, where the page converts and puts
+// the picture), frame (the rest of each main frame: style, paint, commit),
+// timeouts and messages (the wakes of the game's waits: each runs the
+// game's steps up to its next yield), other (the browser's own messages).
+function mainThreadSplit(events) {
+  const threads = new Set();
+  for (const e of events) {
+    if (e.ph === 'M' && e.name === 'thread_name' && e.args.name === 'CrRendererMain') threads.add(`${e.pid}:${e.tid}`);
+  }
+  const byThread = new Map();
+  for (const e of events) {
+    const key = `${e.pid}:${e.tid}`;
+    if (e.ph !== 'X' || !threads.has(key)) continue;
+    if (!byThread.has(key)) byThread.set(key, []);
+    byThread.get(key).push(e);
+  }
+  const taskTime = (list) => list.reduce((sum, e) => sum + (e.name === 'RunTask' ? e.dur : 0), 0);
+  const main = [...byThread.values()].sort((a, b) => taskTime(b) - taskTime(a))[0] || [];
+  main.sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+  const kinds = {};
+  const add = (kind, microseconds, count = 1) => {
+    const entry = kinds[kind] || (kinds[kind] = { tasks: 0, microseconds: 0 });
+    entry.tasks += count;
+    entry.microseconds += microseconds;
+  };
+  // Each task with the events inside it (the trace lists them in order).
+  const tasks = [];
+  for (const e of main) {
+    const task = tasks[tasks.length - 1];
+    if (e.name === 'RunTask' && (!task || e.ts >= task.end)) tasks.push({ start: e.ts, end: e.ts + e.dur, inner: new Map() });
+    else if (task && e.ts < task.end) task.inner.set(e.name, (task.inner.get(e.name) || 0) + e.dur);
+  }
+  for (const { start, end, inner } of tasks) {
+    const length = end - start;
+    if (inner.has('ProxyMain::BeginMainFrame')) {
+      const drawing = inner.get('FireAnimationFrame') || 0;
+      add('drawing', drawing, drawing > 0 ? 1 : 0);
+      add('frame', length - drawing);
+    } else if (inner.has('TimerFire')) add('timeouts', length);
+    else if (inner.has('FunctionCall')) add('messages', length);
+    else add('other', length);
+  }
+  const seconds = tasks.length ? (tasks[tasks.length - 1].end - tasks[0].start) / 1e6 : 1;
+  return Object.entries(kinds).map(([kind, { tasks: count, microseconds }]) =>
+    `${kind} ${(microseconds / seconds / 1e4).toFixed(1)} % (${(count / seconds).toFixed(0)}/s)`).join(', ');
+}
+
+// A later flight, from the full bar on, for `ms`: on a new page in `mode`,
+// the second shot of a three-player match (the first one also pays for the
+// browser compiling the game's flight code to faster machine code, in
+// ThreadPoolForeg, once a page; three players, so that it cannot end the
+// match). Measured by `measure(page)`; resolves with what that gave and the
+// page's canvas shape.
+async function laterFlight(browser, mode, measure) {
+  const page = await open(browser, true, mode);
+  await toFirstBanner(page, 3);
+  await steepShot(page, false);
+  // The next turn's banner proves the match went on to a later flight.
+  await waitFor(page, [1, 2, 3].map((player) => [banner(player), STRIP]), 10);
+  await sleep(500);
+  const shot = steepShot(page, false);
+  await sleep(1500);
+  const result = await measure(page);
+  await shot;
+  const shape = await canvasShape(page);
+  await page.close();
+  return { result, shape };
+}
+
+// The later flight beside the bare page of the same canvas, in each mode,
+// `rounds` times each (the medians printed with every round's total): the
+// goal is a flight within 1.3 times its bare page. Then one traced flight a
+// mode for the split of the page's main thread.
+async function laterFlights(browser, flight, rounds) {
+  const address = options['bare-page'] ? await serveBarePage(options['bare-page']) : null;
+  const seconds = (flight / 1000).toFixed(1);
+  // The bare page draws alike all along: a longer look, for a steadier figure.
+  const bareWindow = Math.max(flight, 3000);
+  const median = (uses) => [...uses].sort((a, b) => a.total - b.total)[Math.floor(uses.length / 2)];
+  const totals = (uses) => uses.map((use) => use.total.toFixed(1)).join(', ');
+  for (const mode of ['even', 'sharp', 'integer']) {
+    const flights = [], bares = [];
+    let shape = null;
+    for (let round = 0; round < rounds; ++round) {
+      const later = await laterFlight(browser, mode, async (page) => {
+        const frames = () => page.evaluate(() => window.volmark.framesDrawn || 0);
+        const before = await frames(), start = Date.now();
+        const use = await cpuUse(browser, flight);
+        use.framesPerSecond = ((await frames()) - before) * 1000 / (Date.now() - start);
+        return use;
+      });
+      flights.push(later.result);
+      shape = later.shape;
+      if (address) bares.push(await barePage(browser, address, shape, bareWindow));
+    }
+    const game = median(flights);
+    console.log(`later flight and explosion, ${mode}, unwatched: ${useText(game, true)}, ${game.framesPerSecond.toFixed(0)}` +
+                ` frames/s over ${seconds} s after the bar is full (median of ${rounds}: ${totals(flights)})`);
+    if (bares.length) {
+      const bare = median(bares);
+      console.log(`bare page, ${mode} (canvas ${shape.canvas} at ${shape.place}, ${shape.rendering}): ${useText(bare, true)},` +
+                  ` ${bare.framesPerSecond.toFixed(0)} frames/s over ${(bareWindow / 1000).toFixed(1)} s (median of ${rounds}: ${totals(bares)})`);
+      console.log(`later flight / bare page, ${mode}: ${(game.total / bare.total).toFixed(2)} (goal: 1.3 at most)`);
+    }
+    const { result: split } = await laterFlight(browser, mode, async (page) => {
+      await page.tracing.start({ categories: ['toplevel', 'devtools.timeline', 'disabled-by-default-devtools.timeline', 'cc'] });
+      await sleep(flight);
+      return mainThreadSplit(JSON.parse(Buffer.from(await page.tracing.stop()).toString()).traceEvents);
+    });
+    console.log(`later flight, ${mode}, traced, the page's main thread: ${split}`);
+  }
+}
+
 async function main() {
   const browser = await launchBrowser(options.browser, options.work);
   try {
+    if (options.only === 'flights') {
+      await laterFlights(browser, 1000, Number(options.rounds || 3));
+      return;
+    }
     const firsts = [];
     for (let i = 0; i < (options.only === 'shot' ? 0 : 5); ++i) {
       const page = await open(browser, false);
@@ -244,25 +434,7 @@ async function main() {
       await shot;
       await page.close();
     }
-    // A later flight on the same page: the first one also pays for the
-    // browser compiling the game's flight code to faster machine code (in
-    // ThreadPoolForeg), once a page. Three players, so that the first shot
-    // cannot end the match; the second is timed as the first, once the
-    // next turn's banner shows.
-    for (const mode of ['even', 'sharp', 'integer']) {
-      page = await open(browser, true, mode);
-      await toFirstBanner(page, 3);
-      await steepShot(page, false);
-      // The next turn's banner proves the match went on to a later flight.
-      await waitFor(page, [1, 2, 3].map((player) => [banner(player), STRIP]), 10);
-      await sleep(500);
-      shot = steepShot(page, false);
-      await sleep(1500);
-      const use = await cpuOver(browser, flight, true);
-      console.log(`later flight and explosion, ${mode}, unwatched: ${use} over ${(flight / 1000).toFixed(1)} s after the bar is full`);
-      await shot;
-      await page.close();
-    }
+    await laterFlights(browser, flight, Number(options.rounds || 3));
   } finally {
     await browser.close();
   }

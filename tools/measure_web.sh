@@ -4,7 +4,9 @@
 #   - the site's files, as they are and gzip'ed as a static host serves them;
 #   - in headless Chromium (tools/measure_web.js): navigation to the first
 #     picture, the idle main menu's processor use, a full-power shot's wall
-#     time and processor use;
+#     time and processor use; a later flight in each scale mode beside the
+#     bare page of that mode's canvas (tools/bare_page/), and where the
+#     page's main thread spends the flight;
 #   - the same shot in the desktop program under Xvfb, on the same landscape:
 #     both clocks of day are held at one instant (the game seeds its random
 #     draws from it; tools/fixed_clock.c for the desktop), and the two first
@@ -80,7 +82,7 @@ serve_site "$SITE"
 echo "== headless Chromium: NODE_PATH=$MODULES/node_modules node tools/measure_web.js --url $URL ..."
 NODE_PATH="$MODULES/node_modules" node "$ROOT/tools/measure_web.js" --url "$URL" --browser "$CHROMIUM" \
   --probe "$PROBE" --palettes "$ROOT/data" --work "$WORK_DIR" --clock "$CLOCK" \
-  --banner-pngs "$WORK_DIR/browser-banner" | sed 's/^/  /' || fail "the browser measurement failed"
+  --banner-pngs "$WORK_DIR/browser-banner" --bare-page "$ROOT/tools/bare_page" | sed 's/^/  /' || fail "the browser measurement failed"
 
 echo "== desktop, the same shot: LD_PRELOAD=fixed_clock.so VOLMARK_FIXED_CLOCK=$CLOCK TZ=UTC volmark under Xvfb"
 cc -O2 -shared -fPIC -o "$WORK_DIR/fixed_clock.so" "$ROOT/tools/fixed_clock.c" -ldl -lm || fail "cannot build fixed_clock.so"
