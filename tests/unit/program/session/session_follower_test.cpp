@@ -65,7 +65,8 @@ public:
             const auto record = std::upper_bound(ends_.begin(), ends_.end(), given_);
             upTo = record == ends_.end() ? log_.size() : *record;
         }
-        for (const int64_t batchEnd = timeOfNext() + 1'000'000; live_ && upTo < log_.size();) {
+        const int64_t next = timeOfNext();
+        for (const int64_t batchEnd = next == INT64_MAX ? next : next + 1'000'000; live_ && upTo < log_.size();) {
             const auto record = std::upper_bound(ends_.begin(), ends_.end(), upTo);
             if (record == ends_.end() || times_[static_cast<std::size_t>(record - ends_.begin())] > batchEnd) break;
             upTo = *record;
