@@ -61,6 +61,7 @@ ScreenPresenter::ScreenPresenter(const DisplayOptions& options)
     // and all (the target differs from the none noted here).
     int width = 0, height = 0;
     if (onSurface_ && outputSize(width, height) && paintBlackOnServer(window_)) {
+        serverPaintsBlack_ = true;
         showsBlack_ = true;
         lastOutput_ = {width, height, 0, 0};
     }

@@ -41,8 +41,10 @@ public:
     bool showsBlack() const { return showsBlack_; }
     // The window system may have lost or moved what the window shows
     // (exposed, resized, restored): the next presentation draws it again.
+    // Where the X server paints the window black itself, a black window
+    // stays black.
     void windowDisturbed() {
-        showsBlack_ = false;
+        showsBlack_ = showsBlack_ && serverPaintsBlack_;
         sendWhole_ = true;
     }
 
@@ -107,6 +109,7 @@ private:
     bool keepsWindow_ = false;
     bool windowStale_ = true;
     bool showsBlack_ = false;
+    bool serverPaintsBlack_ = false;  // the X server paints what is not drawn black
     SDL_Rect lastOutput_{};
     Scaler scaler_;
     Image picturePixels_;

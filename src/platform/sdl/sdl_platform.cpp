@@ -81,11 +81,6 @@ SdlPlatform::SdlPlatform(const VideoStarted& /*video*/, const DisplayOptions& op
     SDL_StopTextInput();
     refresh_ = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(presenter_->refreshSeconds()));
-    // The window's opening (shown, exposed) asks for nothing the first
-    // presentation does not do: taken after it, it would have the first
-    // pump draw the window all over again.
-    SDL_PumpEvents();
-    SDL_FlushEvent(SDL_WINDOWEVENT);
     // The window opens on the (empty) text console: all black, which the X
     // server may have painted already.
     present();
@@ -255,7 +250,7 @@ void SdlPlatform::presentNow() { present(); }
 bool SdlPlatform::pump(Clock::duration presentBudget, QuitHandling quit) {
     bool found = false;
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
+    while (takeEvent(event)) {
         found = handleEvent(event) || found;
     }
     if (quitRequested_ && quit == QuitHandling::endsProgram) {
@@ -263,6 +258,18 @@ bool SdlPlatform::pump(Clock::duration presentBudget, QuitHandling quit) {
     }
     presentIfDue(presentBudget);
     return found;
+}
+
+bool SdlPlatform::takeEvent(SDL_Event& event) {
+    // Until the first picture is shown, the window system's events are left
+    // where they are: those of the window's opening (its mapping, the focus)
+    // cost SDL a dozen round trips to the X server, which the first picture
+    // need not wait for. Events in SDL's own queue are taken all the same,
+    // and a wait fetches everything.
+    if (!pictureShown_) {
+        return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+    }
+    return SDL_PollEvent(&event) != 0;
 }
 
 bool SdlPlatform::handleEvent(const SDL_Event& event) {
@@ -431,6 +438,7 @@ void SdlPlatform::present() {
     // at once, not a refresh later.
     lastPresent_ = presenter_->showsBlack() ? Clock::time_point{} : start;
     if (!presenter_->showsBlack()) {
+        pictureShown_ = true;
         startControllers();
     }
     // A slowly decaying maximum: one slow presentation is remembered for a

@@ -9,7 +9,8 @@
 // count: the first picture after it is shown at the next pump. Every call
 // that pumps events (pollEvents, readTypedKey, waitMicroseconds,
 // waitForKeyPress) may present; inside a wait only when the presentation
-// fits in the time left.
+// fits in the time left. Until the first picture is shown, a pump that does
+// not wait fetches nothing from the window system (see takeEvent).
 //
 // Waits block in SDL's event queue, handling each event as it comes, until
 // shortly before their deadline, then sleep and spin through the last tens
@@ -107,6 +108,8 @@ private:
     // Handles every pending event and presents when due, if a presentation
     // fits in the budget; returns whether any key or text arrived.
     bool pump(Clock::duration presentBudget, QuitHandling quit = QuitHandling::endsProgram);
+    // The next event to handle, if any (takeEvent's comment says which).
+    bool takeEvent(SDL_Event& event);
     bool handleEvent(const SDL_Event& event);
     void handleKey(const SDL_KeyboardEvent& key);
     // Whether the event is Alt+Enter's or belongs to an Enter key pressed
@@ -136,6 +139,7 @@ private:
     Clock::duration presentCost_{};
 
     Controllers controllers_;
+    bool pictureShown_ = false;  // a presentation has shown more than black
     bool controllersAsked_ = false;
     bool controllersStarted_ = false;
     std::bitset<SDL_NUM_SCANCODES> altEnterHeld_;  // Enter keys held since an Alt+Enter press
