@@ -9,7 +9,8 @@
 # and finishes the match alone, then leaves through the credits. The guest
 # and the watcher say the same "N frames match", and the log each kept
 # verifies with --play LOG --verify in a folder with none of the host's
-# files.
+# files. The log is kept as BUILD_DIR/e2e_play_together.vmr for the relay's
+# measurements (tools/measure_relay.sh).
 #   play_together.sh STAGE_DIR BUILD_DIR
 source "$(dirname "$0")/support/prologue.bash" "$@"
 require_tools
@@ -17,7 +18,9 @@ require_probe "$BUILD"
 RELAY_PROGRAM="$BUILD/volmark-relay"
 [[ -x "$RELAY_PROGRAM" ]] || fail "no relay at $RELAY_PROGRAM"
 
-private_stage "$STAGE" 1000
+# The pacing delay: 1000 keeps the test short; the measurements play at the
+# shipped 10000 (PLAY_TOGETHER_DELAY=10000).
+private_stage "$STAGE" "${PLAY_TOGETHER_DELAY:-1000}"
 HOST_DIR="$WORK_DIR/host"
 mv "$GAME_DIR" "$HOST_DIR"
 cp -r "$HOST_DIR" "$WORK_DIR/guest"
@@ -127,7 +130,7 @@ powers=(0.1 0.06 0.03 0.12 0.08 0.04 0.11)
 turns=0
 killed=""
 watching=""
-deadline=$((SECONDS + 60))
+deadline=$((SECONDS + ${PLAY_TOGETHER_DELAY:-1000} / 1000 * 60))
 looker=host
 while true; do
   ((SECONDS < deadline)) || { say_all; fail "no result after $turns turns"; }
@@ -194,4 +197,5 @@ cp -r "$STAGE" "$WORK_DIR/playback"
 verdict=$(cd "$WORK_DIR/playback" && ./volmark --play "$WORK_DIR/guest.vmr" --verify 2>&1) ||
   fail "the session's log does not verify: $verdict"
 [[ "$verdict" == "replay: $guest_frames frames match" ]] || fail "the log's verdict: $verdict"
+cp "$WORK_DIR/guest.vmr" "$BUILD/e2e_play_together.vmr" || fail "could not keep the log in $BUILD"
 echo "PASS: $turns turns, lead changes each way, the host killed in flight, the guest and the watcher: $verdict"

@@ -333,6 +333,8 @@ void WebSocketServer::Impl::accept() {
         if (error == net::error::operation_aborted) return;
         if (!error) {
             beast::error_code ignored;
+            // Records are small and go at once: no waiting to fill a packet.
+            socket.set_option(tcp::no_delay(true), ignored);
             const std::string address = socket.remote_endpoint(ignored).address().to_string();
             const auto count = perAddress->find(address);
             if (count != perAddress->end() && count->second >= options.connectionsPerAddress) {
@@ -540,6 +542,8 @@ WebSocketClient::WebSocketClient(const ClientUrl& url, int64_t timeout) : impl_(
         }
         beast::get_lowest_layer(c.ws).async_connect(found, [&](beast::error_code error, const tcp::endpoint&) {
             if (error) return done(error);
+            beast::error_code ignored;
+            beast::get_lowest_layer(c.ws).socket().set_option(tcp::no_delay(true), ignored);
             step = "open a WebSocket with";
             beast::get_lowest_layer(c.ws).expires_never();
             websocket::stream_base::timeout options{};
