@@ -484,6 +484,23 @@ TEST_F(SdlPlatformTest, TheFirstPictureAfterABlankScreenIsShownAtOnce) {
     EXPECT_EQ(presentedAt(0, 0, 640), 0xAAAAAAu);
 }
 
+// The pointer is hidden over the full screen, but only once the first
+// picture is there: the first picture need not wait for it.
+TEST(Pointer, IsHiddenOverTheFullScreenFromTheFirstPictureOn) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    for (bool fullscreen : {true, false}) {
+        SdlBackend backend(DisplayOptions{fullscreen, ScaleMode::even});
+        backend.setGraphicsMode();
+        backend.pollEvents();
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE) << fullscreen;
+        backend.showPage(filledPicture(1));
+        backend.pollEvents();
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), fullscreen ? SDL_DISABLE : SDL_ENABLE) << fullscreen;
+        backend.presenter().toggleFullscreen();
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), fullscreen ? SDL_ENABLE : SDL_DISABLE) << fullscreen;
+    }
+}
+
 TEST_F(SdlPlatformTest, APictureAfterAPictureWaitsForTheNextRefresh) {
     using namespace std::chrono;
     backend->setGraphicsMode();

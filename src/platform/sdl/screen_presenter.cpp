@@ -133,7 +133,18 @@ bool ScreenPresenter::show(const Image& image, ScaleMode mode) {
         showsBlack_ = false;
     }
     windowStale_ = false;
+    if (!showsBlack_ && cursorPending_) {
+        cursorPending_ = false;
+        showCursor(cursorShown_);
+    }
     return true;
+}
+
+void ScreenPresenter::showCursor(bool shown) {
+    cursorShown_ = shown;
+    if (!cursorPending_) {
+        SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+    }
 }
 
 bool ScreenPresenter::outputSize(int& width, int& height) const {
@@ -313,7 +324,7 @@ void ScreenPresenter::enterFullscreen() {
         SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
     coversDesktop_ = true;
-    SDL_ShowCursor(SDL_DISABLE);
+    showCursor(false);
 }
 
 void ScreenPresenter::leaveFullscreen() {
@@ -326,7 +337,7 @@ void ScreenPresenter::leaveFullscreen() {
     const SDL_Point size = windowedSize();
     SDL_SetWindowSize(window_, size.x, size.y);
     SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    SDL_ShowCursor(SDL_ENABLE);
+    showCursor(true);
 }
 
 SDL_Point ScreenPresenter::windowedSize() const {

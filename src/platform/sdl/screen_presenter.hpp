@@ -83,6 +83,8 @@ private:
     void fillBars(const SDL_Rect& target);
     void enterFullscreen();
     void leaveFullscreen();
+    // Over the window or not; until the first picture only noted.
+    void showCursor(bool shown);
     bool readSurface(std::vector<uint32_t>& pixels) const;
     // The size a window opens at, for the scale mode and the desktop.
     SDL_Point windowedSize() const;
@@ -93,6 +95,11 @@ private:
     // it is the borderless window over the whole desktop, kept track of here.
     bool askForFullscreen_ = true;
     bool coversDesktop_ = false;
+    // Hiding the pointer over the full screen costs a millisecond (the
+    // cursor theme is looked up on disk), which the first picture need not
+    // wait for: it is done once a presentation has shown more than black.
+    bool cursorPending_ = true;
+    bool cursorShown_ = true;
     SDL_Window* window_ = nullptr;
     // The scaled picture is written into the window's own surface, and
     // only what changed is sent to the display (after a disturbance, all).
