@@ -68,7 +68,9 @@ std::unique_ptr<NetworkTransport> NetworkTransport::join(std::unique_ptr<WebSock
 void NetworkTransport::awaitWelcome() {
     const int64_t until = clock() + welcomeWait;
     while (clock() < until) {
-        for (const std::string& bytes : client_->take()) {
+        std::vector<std::string> taken = client_->take();
+        for (std::size_t i = 0; i < taken.size(); ++i) {
+            const std::string& bytes = taken[i];
             std::string problem;
             std::optional<RelayMessage> message = readRelayMessage(bytes, problem);
             if (!message) throw std::runtime_error("the relay sent a bad message: " + problem);
@@ -76,7 +78,10 @@ void NetworkTransport::awaitWelcome() {
             if (auto* welcome = std::get_if<Welcome>(&*message)) {
                 device_ = welcome->device;
                 codes_ = {welcome->playCode, welcome->watchCode};
-                // Anything after the welcome is the session's.
+                // What came with the welcome is the session's: the log's
+                // first pieces among it.
+                early_.assign(std::make_move_iterator(taken.begin() + static_cast<std::ptrdiff_t>(i) + 1),
+                              std::make_move_iterator(taken.end()));
                 return;
             }
         }
@@ -141,7 +146,10 @@ void NetworkTransport::rejoin() {
 session::Delivery NetworkTransport::receive() {
     flush(false);
     session::Delivery delivery;
-    for (const std::string& bytes : client_->take()) {
+    std::vector<std::string> taken = std::move(early_);
+    early_.clear();
+    for (std::string& bytes : client_->take()) taken.push_back(std::move(bytes));
+    for (const std::string& bytes : taken) {
         if (!closed_.empty()) break;
         std::string problem;
         std::optional<RelayMessage> message = readRelayMessage(bytes, problem);
@@ -186,7 +194,7 @@ session::Delivery NetworkTransport::receive() {
 
 int64_t NetworkTransport::quietFor() {
     flush(false);
-    if (client_->waitFor(0)) return 0;
+    if (!early_.empty() || client_->waitFor(0)) return 0;
     int64_t quiet = lookAgain;
     if (!batch_.empty()) quiet = std::min(quiet, std::max<int64_t>(0, batchSince_ + batchInterval - clock()));
     return quiet;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/network/websocket_client.hpp"
 #include "program/session/transport.hpp"
@@ -72,6 +73,7 @@ private:
     std::optional<bool> caughtUp_;
     bool left_ = false;
     std::string closed_;
+    std::vector<std::string> early_;  // came with the welcome, not yet read
 };
 
 }  // namespace volmark

@@ -101,8 +101,8 @@ wait_until 5 "the host's Up on the guest" menu_up guest 1
 echo "menu: the lead went to the guest and back"
 
 on host tap space
-on host wait_for_screen 5 setup "$NORMAL" 0 0 319 88 "${HEADER[@]}" "big:10:65:247:2:1:New game" \
-  "plain:10:80:247:Input number of players (2-6):" || { say_all; fail "the setup dialog did not show: $VERDICT"; }
+wait_until 5 "the setup dialog" on host screen_is setup "$NORMAL" 0 0 319 88 "${HEADER[@]}" \
+  "big:10:65:247:2:1:New game" "plain:10:80:247:Input number of players (2-6):"
 # Three players, the host's the first and the third: the match is still
 # under way at the third turn, where the host's program is killed.
 on host tap 3
