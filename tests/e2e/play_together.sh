@@ -18,9 +18,8 @@ require_probe "$BUILD"
 RELAY_PROGRAM="$BUILD/volmark-relay"
 [[ -x "$RELAY_PROGRAM" ]] || fail "no relay at $RELAY_PROGRAM"
 
-# The pacing delay: 1000 keeps the test short; the measurements play at the
-# shipped 10000 (PLAY_TOGETHER_DELAY=10000).
-private_stage "$STAGE" "${PLAY_TOGETHER_DELAY:-1000}"
+# A small delay keeps the animations quick and the test short.
+private_stage "$STAGE" 1000
 HOST_DIR="$WORK_DIR/host"
 mv "$GAME_DIR" "$HOST_DIR"
 cp -r "$HOST_DIR" "$WORK_DIR/guest"
@@ -130,7 +129,7 @@ powers=(0.1 0.06 0.03 0.12 0.08 0.04 0.11)
 turns=0
 killed=""
 watching=""
-deadline=$((SECONDS + ${PLAY_TOGETHER_DELAY:-1000} / 1000 * 60))
+deadline=$((SECONDS + 60))
 looker=host
 while true; do
   ((SECONDS < deadline)) || { say_all; fail "no result after $turns turns"; }

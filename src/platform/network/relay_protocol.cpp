@@ -62,7 +62,13 @@ public:
             const uint8_t part = static_cast<uint8_t>(bytes_[at_++]);
             if (shift == 63 && part > 1) break;
             value |= static_cast<uint64_t>(part & 0x7F) << shift;
-            if ((part & 0x80) == 0) return value;
+            if ((part & 0x80) != 0) continue;
+            // One number, one way to write it: a message reads back as sent.
+            if (part == 0 && shift > 0) {
+                fail(std::string("its ") + what + " is not written in its shortest form");
+                return 0;
+            }
+            return value;
         }
         fail(std::string("its ") + what + " is cut short or too large");
         return 0;

@@ -56,6 +56,7 @@ TEST(RelayProtocol, BytesThatAreNoMessageAreRefused) {
         {encode(JoinRoom{false, std::string(longestCode + 1, 'b'), "1.0"}), "its code is longer than 64 bytes"},
         {encode(Append{1, std::string(longestAppend + 1, 'r')}), "its records is longer than 32768 bytes"},
         {"\x06\x02", "its caught-up flag is neither 0 nor 1"},
+        {std::string("\x04\xf9\x00\x00", 4), "its lead number is not written in its shortest form"},
         {std::string(longestMessage + 1, '\x01'), "the message is longer than 1048640 bytes"},
     };
     for (const Case& c : cases) {
