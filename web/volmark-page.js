@@ -18,6 +18,7 @@
   let graphics = false;  // graphics mode (the picture) or the text console
   let framePending = false;
   let firstPictureAt = null;
+  let framesDrawn = 0;   // the frames in which the page put anything into its canvas
   let shownPlace = null;  // where the canvas stands and how it is scaled, as last set
 
   const screen = $("screen");
@@ -25,6 +26,12 @@
   // the extra copy a synchronized canvas makes for each frame; the page
   // draws only in animation frames anyway, so nothing shows half-drawn.
   const screenContext = screen.getContext("2d", { alpha: false, desynchronized: true });
+  // A canvas whose memory the browser took back comes back empty: as the
+  // page puts only what changed, all of it is put again.
+  screen.addEventListener("contextrestored", () => {
+    shown.valid = false;
+    requestDraw();
+  });
   const sources = {
     picture: makeCanvas(pictureWidth, pictureHeight),
     console: makeCanvas(consoleWidth, consoleHeight),
@@ -44,26 +51,53 @@
     return (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >>> 16) & 0xff)) >>> 0;
   }
 
-  // Fills the source image of the current mode from the display memory: the
-  // exact colours, one pixel per byte (the console: one per dot). Only the
-  // image: its canvas is filled where it is needed (currentSource).
-  function fillImage() {
+  // The picture's 256 colours as the canvas's bytes, converted again only
+  // when the game's colour table changes.
+  const pictureColours = { table: new Uint32Array(256), canvas: new Uint32Array(256), valid: false };
+
+  const colourTable = (heap) => new Uint32Array(heap.buffer, memory.colours, 256);
+
+  function convertColours(heap) {
+    const table = colourTable(heap);
+    if (pictureColours.valid && sameWords(table, pictureColours.table)) return;
+    pictureColours.table.set(table);
+    for (let i = 0; i < 256; ++i) pictureColours.canvas[i] = canvasColour(table[i]);
+    pictureColours.valid = true;
+  }
+
+  function sameWords(a, b) {
+    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
+  // Converts a rectangle of the display memory into the source image of the
+  // current mode: the exact colours, one pixel per byte (the console: one
+  // per dot). Only the image: its canvas is filled where it is needed.
+  function fillArea(source, { x, y, w, h }) {
     const heap = memory.memory();
+    const pixels = source.pixels, width = source.canvas.width;
     if (graphics) {
-      const source = sources.picture;
       const indices = heap.subarray(memory.display, memory.display + pictureWidth * pictureHeight);
-      const table = new Uint32Array(heap.buffer, memory.colours, 256);
-      const colours = new Uint32Array(256);
-      for (let i = 0; i < 256; ++i) colours[i] = canvasColour(table[i]);
-      const pixels = source.pixels;
-      for (let i = 0; i < indices.length; ++i) pixels[i] = colours[indices[i]];
-      return source;
+      const colours = pictureColours.canvas;
+      for (let row = y; row < y + h; ++row) {
+        for (let at = row * width + x, end = at + w; at < end; ++at) pixels[at] = colours[indices[at]];
+      }
+      return;
     }
-    const source = sources.console;
     const dots = heap.subarray(memory.console, memory.console + consoleWidth * consoleHeight);
     const ink = canvasColour(memory.consoleInk), paper = canvasColour(0);
-    const pixels = source.pixels;
-    for (let i = 0; i < dots.length; ++i) pixels[i] = dots[i] ? ink : paper;
+    for (let row = y; row < y + h; ++row) {
+      for (let at = row * width + x, end = at + w; at < end; ++at) pixels[at] = dots[at] ? ink : paper;
+    }
+  }
+
+  const wholeOf = (source) => ({ x: 0, y: 0, w: source.canvas.width, h: source.canvas.height });
+
+  // The whole source image of the current mode, holding the picture now.
+  function fillImage() {
+    const source = graphics ? sources.picture : sources.console;
+    if (graphics) convertColours(memory.memory());
+    fillArea(source, wholeOf(source));
     return source;
   }
 
@@ -74,6 +108,56 @@
     return source;
   }
 
+  // What the canvas shows of the picture: the display memory's bytes and
+  // colours as they were last put (not valid: the canvas holds something
+  // else, or nothing, and all is put next). The bytes are kept in 4-byte
+  // words, so that a row is compared in 80 steps.
+  const pictureWords = pictureWidth * pictureHeight / 4, rowWords = pictureWidth / 4;
+  const shown = {
+    valid: false, picture: new Uint32Array(pictureWords), colours: new Uint32Array(256),
+    spare: new Uint32Array(pictureWords),
+  };
+  // Changed rows this many apart or nearer are put as one rectangle: each
+  // put has a cost of its own.
+  const joinedGap = 8;
+
+  // The rectangles of the picture that changed since the canvas last showed
+  // it (all of it after a change of colours): one for each run of changed
+  // rows, as wide as the changes in its rows. What the canvas shows becomes
+  // the picture now.
+  function changedAreas(heap) {
+    const next = shown.spare, before = shown.picture;
+    new Uint8Array(next.buffer).set(heap.subarray(memory.display, memory.display + pictureWidth * pictureHeight));
+    shown.picture = next;
+    shown.spare = before;
+    const table = colourTable(heap);
+    if (!shown.valid || !sameWords(table, shown.colours)) {
+      shown.colours.set(table);
+      shown.valid = true;
+      return [wholeOf(sources.picture)];
+    }
+    const areas = [];
+    let area = null;
+    for (let row = 0; row < pictureHeight; ++row) {
+      const start = row * rowWords, end = start + rowWords;
+      let first = start;
+      while (first < end && next[first] === before[first]) ++first;
+      if (first === end) continue;
+      let last = end - 1;
+      while (next[last] === before[last]) --last;
+      const left = (first - start) * 4, right = (last - start + 1) * 4;
+      if (area && row - (area.y + area.h) < joinedGap) {
+        const from = Math.min(area.x, left);
+        area.w = Math.max(area.x + area.w, right) - from;
+        area.x = from;
+        area.h = row + 1 - area.y;
+      } else {
+        areas.push(area = { x: left, y: row, w: right - left, h: 1 });
+      }
+    }
+    return areas;
+  }
+
   // Where the picture goes and the canvas's size, and the screenshot's
   // name, come from the game's code (src/platform/web/page_layout.cpp),
   // which the desktop window takes them from too: given by attachLayout
@@ -82,15 +166,32 @@
   // The scale modes by the numbers the game's code gives them.
   const scaleModes = { even: 0, sharp: 1, integer: 2 };
 
+  // Puts a rectangle of the source image into the canvas: at the picture's
+  // own size straight from the image; enlarged, through the source's
+  // canvas, which drawImage scales by whole numbers.
+  function putArea(source, area) {
+    const { x, y, w, h } = area;
+    if (screen.width === source.canvas.width && screen.height === source.canvas.height) {
+      screenContext.putImageData(source.image, 0, 0, x, y, w, h);
+      return;
+    }
+    const across = screen.width / source.canvas.width, down = screen.height / source.canvas.height;
+    source.context.putImageData(source.image, 0, 0, x, y, w, h);
+    screenContext.imageSmoothingEnabled = false;
+    screenContext.drawImage(source.canvas, x, y, w, h, x * across, y * down, w * across, h * down);
+  }
+
   // The canvas holds the picture at its own size (sharp, integer) or
   // enlarged by whole numbers with crisp pixels (even), and the page scales
   // it to its place: crisp in the sharp and integer modes, smoothly in the
   // even mode, so every game pixel has the same size on screen. Scaling in
-  // the page's compositor costs a fraction of scaling in the canvas.
+  // the page's compositor costs a fraction of scaling in the canvas. Only
+  // what changed since the last frame is converted and put: in a flight
+  // some half a percent of the picture a frame.
   function draw() {
     framePending = false;
     if (!memory || !layout) return;
-    const source = fillImage();
+    const source = graphics ? sources.picture : sources.console;
     const ratio = window.devicePixelRatio || 1;
     const game = $("game");
     const width = Math.max(1, Math.round(game.clientWidth * ratio));
@@ -100,17 +201,24 @@
     const rect = layout.place(scaleModes[mode], width, height, sw, sh);
     const backWidth = rect.canvasWidth, backHeight = rect.canvasHeight;
     if (screen.width !== backWidth || screen.height !== backHeight) {
-      screen.width = backWidth;
+      screen.width = backWidth;  // which clears the canvas
       screen.height = backHeight;
+      shown.valid = false;
     }
-    // At the picture's own size the image goes straight to the screen;
-    // enlarged, it goes through its canvas, which drawImage scales.
-    if (backWidth === sw && backHeight === sh) {
-      screenContext.putImageData(source.image, 0, 0);
+    if (graphics) {
+      const heap = memory.memory();
+      convertColours(heap);
+      const areas = changedAreas(heap);
+      for (const area of areas) {
+        fillArea(source, area);
+        putArea(source, area);
+      }
+      if (areas.length > 0) ++framesDrawn;
     } else {
-      source.context.putImageData(source.image, 0, 0);
-      screenContext.imageSmoothingEnabled = false;
-      screenContext.drawImage(source.canvas, 0, 0, backWidth, backHeight);
+      ++framesDrawn;
+      shown.valid = false;  // the console takes the canvas
+      fillArea(source, wholeOf(source));
+      putArea(source, wholeOf(source));
     }
     // The canvas's place and scaling change with the window and the mode
     // alone: written then only, as every style write has the page work out
@@ -630,6 +738,7 @@
     get running() { return running; },
     get endStatus() { return endStatus; },
     get firstPictureMs() { return firstPictureAt; },
+    get framesDrawn() { return framesDrawn; },
   };
 
   // --- The page's controls ------------------------------------------------

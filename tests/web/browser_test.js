@@ -9,8 +9,9 @@
 // pixel for pixel; each scale mode puts the picture where the game's own
 // geometry says; Up and Down move the highlight and SPACE chooses; the
 // options screen's Delay is lowered and kept by Done, and after a reload the
-// game starts with it; a two-player match is played to its result screen;
-// Exit shows the credits on the page and ends the program; and the
+// game starts with it; a two-player match is played to its result screen,
+// the canvas showing the picture after its flights (even and sharp) and at
+// the end; Exit shows the credits on the page and ends the program; and the
 // developer console shows no error all along. Then, each in a browser of
 // its own: the page with site data refused (refused_storage.js), the page
 // opened as a file (from_file.js) and the settings the browser keeps
@@ -21,7 +22,7 @@ const fs = require('fs');
 const path = require('path');
 const { decodePng, difference } = require('./picture.js');
 const { commandOptions, sleep, launchBrowser } = require('./site_page.js');
-const { HEADER, optionsScreen, DELAY_AND_DONE, listenForProblems, Session, scalePicture, start } =
+const { HEADER, optionsScreen, DELAY_AND_DONE, listenForProblems, Session, scalePicture, canvasDifference, start } =
   require('./page_session.js');
 const { refusedStorage } = require('./refused_storage.js');
 const { openedAsFile } = require('./from_file.js');
@@ -177,6 +178,27 @@ async function delayKeptAfterReload(game) {
   await game.expectMenu(1);
 }
 
+// The page puts into its canvas only what changed since the last frame:
+// after the flights, explosions and repaints of a match the canvas still
+// shows the display memory, pixel for pixel.
+async function canvasShowsThePicture(game, what) {
+  const verdict = await canvasDifference(game.page);
+  if (verdict !== null) {
+    await game.picture();
+    game.keep('canvas');
+    throw new Error(`${what}: the canvas does not show the picture: ${verdict}`);
+  }
+}
+
+// At a banner after a flight: the canvas in the mode the flight was shown
+// in (enlarged through the picture's own canvas in the even mode, put
+// straight in the sharp one); then the next flight in the other mode.
+async function canvasAfterFlight(game, mode) {
+  await canvasShowsThePicture(game, `after a flight, ${mode}`);
+  await scalePicture(game.page, mode === 'even' ? 'sharp' : 'even');
+  await game.page.focus('#screen');
+}
+
 // New game, two players with their default names, played to the result as
 // the desktop's whole-session test plays it: shots of varied aim and power,
 // from the seventh turn on the least power, which drops a shot on its gun.
@@ -198,6 +220,7 @@ async function playAMatch(game) {
   for (const end = Date.now() + 60000; ; await sleep(50)) {
     if (Date.now() > end) { game.keep('no-result'); throw new Error(`no result after ${turns} turns`); }
     if (await game.shows([0, 190, 319, 199], banner(1)) || await game.shows([0, 190, 319, 199], banner(2))) {
+      if (turns === 1 || turns === 2) await canvasAfterFlight(game, turns === 1 ? 'even' : 'sharp');
       await game.tap('Space');
       await sleep(aims[turns % aims.length]);
       await game.hold('Space', turns < 6 ? powers[turns % powers.length] : 20);
@@ -221,6 +244,7 @@ async function playAMatch(game) {
     if (await game.shows([0, 60, 319, 199], ['big:52:85:100:3:3:DRAW', 'big:52:110:100:3:3:GAME'])) winner = 'draw';
   }
   if (winner === null) { game.keep('result'); throw new Error('the result screen came to no winner or draw'); }
+  await canvasShowsThePicture(game, 'the result screen');
   await game.tap('Space');
   await game.expectMenu(1);
   return `${turns} turns, result: ${winner}`;
@@ -271,6 +295,7 @@ async function main() {
     await delayKeptAfterReload(game);
     console.log('reload: the options screen shows Delay 5000');
     console.log(`match: ${await playAMatch(game)}`);
+    console.log('canvas: shows the picture after a flight in even and in sharp, and at the result');
     await creditsOnThePage(game);
     console.log('credits: on the page as text; a key ends the program with status 0');
   } finally {

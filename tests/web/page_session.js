@@ -5,7 +5,7 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const { decodePng, shows } = require('./picture.js');
+const { decodePng, difference, shows } = require('./picture.js');
 const { sleep, awaitGame, pagePng, hold, tap } = require('./site_page.js');
 
 const HEADER = ['big:19:6:100:5:5:Volmark', 'plain:19:50:247:v1.0 alpha by pale_Quorn'];
@@ -107,6 +107,39 @@ async function scalePicture(page, mode) {
   }, mode);
 }
 
+// What the page's canvas shows, at the picture's own size (each enlarged
+// pixel read at its middle), beside the page's PNG of the display memory,
+// both taken in one animation frame after the page's drawing: null when the
+// canvas shows the picture, else what differs (the page puts only what
+// changed, and a change it left out stays on the canvas until that part
+// changes again). The picture may change between the page's drawing and the
+// look, as the turn marker turns: the look is tried again for up to 3 s.
+async function canvasDifference(page) {
+  let verdict = null;
+  for (const end = Date.now() + 3000; Date.now() < end; await sleep(100)) {
+    const { width, height, rgb, png } = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(async () => {
+      const screen = document.getElementById('screen');
+      const canvas = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+      const bytes = await window.volmark.screenshot();  // the display memory, converted at once
+      const view = new DataView(bytes.buffer, bytes.byteOffset);
+      const width = view.getUint32(16), height = view.getUint32(20);  // the PNG's IHDR
+      const across = screen.width / width, down = screen.height / height;
+      let rgb = '', png = '';
+      for (let y = 0; y < height; ++y) {
+        for (let x = 0; x < width; ++x) {
+          const at = ((y * down + (down >> 1)) * screen.width + x * across + (across >> 1)) * 4;
+          rgb += String.fromCharCode(canvas[at], canvas[at + 1], canvas[at + 2]);
+        }
+      }
+      for (const byte of bytes) png += String.fromCharCode(byte);
+      resolve({ width, height, rgb: btoa(rgb), png: btoa(png) });
+    })));
+    verdict = difference({ width, height, rgb: Buffer.from(rgb, 'base64') }, decodePng(Buffer.from(png, 'base64')));
+    if (verdict === null) return null;
+  }
+  return verdict;
+}
+
 // Loads the page at `url` and waits for the game's first picture; returns
 // its time after navigation.
 async function start(page, url) {
@@ -117,5 +150,5 @@ async function start(page, url) {
 
 module.exports = {
   HEADER, menuTexts, optionsScreen, DELAY_AND_DONE, OPTIONS_TOP, optionsTop, listenForProblems, Session, scalePicture,
-  start,
+  canvasDifference, start,
 };
