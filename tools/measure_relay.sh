@@ -11,7 +11,9 @@
 #     each room count (default 25 50 100 200): rooms of four devices sending
 #     the log at its real pace for 10 s, the relay's processor use and
 #     memory, and each record's time from send to receipt (the median and
-#     the 99th percentile).
+#     the 99th percentile), as the load generator sees it and as the relay
+#     measures it itself (from the end of the read that brought a record to
+#     the end of each write that delivers it: --measure).
 # Everything talks to 127.0.0.1 only.
 set -uo pipefail
 [[ $# -ge 2 ]] || { echo "usage: $0 BUILD_DIR LOG [ROOMS...]" >&2; exit 2; }
@@ -55,7 +57,7 @@ stop_relay
 echo "== one relay on one core (the load on cores 1-$((CORES - 1)))"
 HZ=$(getconf CLK_TCK)
 for rooms in "${ROOM_COUNTS[@]}"; do
-  start_relay
+  start_relay --measure
   empty=$(rss)
   taskset -c "1-$((CORES - 1))" "$TOOL" load "$URL" "$LOG" "$rooms" 10 >"$OUT/load.out" 2>&1 &
   load=$!
@@ -70,4 +72,5 @@ for rooms in "${ROOM_COUNTS[@]}"; do
     "memory $(((opened - empty) / rooms)) kB per room ($opened kB in all);" \
     "$(sed -n 's/^rooms [0-9]*: //p' "$OUT/load.out")"
   stop_relay
+  echo "  at the relay: $(sed -n 's/^volmark-relay: \([0-9]* deliveries.*\)$/\1/p' "$OUT/relay.out")"
 done

@@ -32,6 +32,8 @@ const char* const usage =
     "  --connections-per-address=N\n"
     "                            take at most N connections from one address (default 16)\n"
     "  --delay=MS                for tests: hold every message MS milliseconds each way\n"
+    "  --measure                 for measurements: say at the end how long each message\n"
+    "                            took from its arrival to its delivery\n"
     "  --help                    show this help and end\n";
 
 bool readCount(const char* text, long lowest, long highest, long& value) {
@@ -42,13 +44,14 @@ bool readCount(const char* text, long lowest, long highest, long& value) {
 
 // Returns 0 to run, or the status to end with.
 int readOptions(int argc, char** argv, RelayServerOptions& options) {
-    enum { listen = 1, port, site, origin, rooms, devices, perAddress, delay, help };
+    enum { listen = 1, port, site, origin, rooms, devices, perAddress, delay, measure, help };
     const option table[] = {
         {"listen", required_argument, nullptr, listen},   {"port", required_argument, nullptr, port},
         {"site", required_argument, nullptr, site},       {"origin", required_argument, nullptr, origin},
         {"rooms", required_argument, nullptr, rooms},     {"devices", required_argument, nullptr, devices},
         {"connections-per-address", required_argument, nullptr, perAddress},
-        {"delay", required_argument, nullptr, delay},     {"help", no_argument, nullptr, help},
+        {"delay", required_argument, nullptr, delay},     {"measure", no_argument, nullptr, measure},
+        {"help", no_argument, nullptr, help},
         {nullptr, 0, nullptr, 0},
     };
     options.server.port = volmark::relay::defaultPort;
@@ -65,6 +68,7 @@ int readOptions(int argc, char** argv, RelayServerOptions& options) {
             case devices: good = readCount(optarg, 1, 1000, value); options.limits.devicesPerRoom = value; break;
             case perAddress: good = readCount(optarg, 1, 100'000, value); options.server.connectionsPerAddress = value; break;
             case delay: good = readCount(optarg, 0, 10'000, value); options.server.delay = value * 1000; break;
+            case measure: options.server.measure = true; break;
             case help: std::fputs(usage, stdout); return -1;
             default: good = false; break;
         }
@@ -107,6 +111,7 @@ int main(int argc, char** argv) {
         relay.run();
         // run() ends only through the stopper.
         stopper.join();
+        if (options.server.measure) std::printf("volmark-relay: %s\n", relay.deliveryTimes().c_str());
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "volmark-relay: %s\n", failure.what());
         return 1;

@@ -30,6 +30,7 @@ public:
     // Serves until stop() (which any thread may call).
     void run() { server_.run(*this); }
     void stop() { server_.stop(); }
+    std::string deliveryTimes() const { return server_.deliveryTimes(); }
 
 private:
     void connected(uint64_t connection) override;

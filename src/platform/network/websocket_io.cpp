@@ -12,7 +12,9 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -75,6 +77,10 @@ struct WebSocketServer::Impl {
     std::shared_ptr<std::map<std::string, std::size_t>> perAddress =
         std::make_shared<std::map<std::string, std::size_t>>();
     std::map<uint64_t, std::shared_ptr<Peer>> peers;
+    // The measurements: when the message being handled was read, and the
+    // delivery times (microseconds) of what it made.
+    Clock::time_point handling{};
+    std::vector<int64_t> deliveries;
 
     void accept();
     void afterHandler();
@@ -113,6 +119,7 @@ struct Peer : std::enable_shared_from_this<Peer> {
     uint64_t id = 0;
     beast::flat_buffer buffer;
     std::deque<std::string> outbox;
+    std::deque<Clock::time_point> arrivals;  // with `measure`: of each message in the outbox
     std::size_t queued = 0;
     bool writing = false;
     bool closing = false;
@@ -136,7 +143,9 @@ struct Peer : std::enable_shared_from_this<Peer> {
             delayedIn.emplace_back(Clock::now() + micros(server.options.delay), std::move(message));
             if (delayedIn.size() == 1) armIn();
         } else {
+            server.handling = Clock::now();
             server.handler->received(id, std::move(message));
+            server.handling = {};
             server.afterHandler();
         }
         read();
@@ -180,6 +189,7 @@ struct Peer : std::enable_shared_from_this<Peer> {
             // The device does not read what it is sent: it goes, not the
             // relay's memory. A message being written stays until it is.
             outbox.erase(outbox.begin() + (writing ? 1 : 0), outbox.end());
+            arrivals.erase(arrivals.begin() + std::min<std::ptrdiff_t>(writing ? 1 : 0, arrivals.size()), arrivals.end());
             queued = writing ? outbox.front().size() : 0;
             closing = true;
             reason = "the device reads too slowly";
@@ -187,6 +197,7 @@ struct Peer : std::enable_shared_from_this<Peer> {
             return;
         }
         outbox.push_back(std::move(message));
+        if (server.options.measure) arrivals.push_back(server.handling);
         if (!writing) writeNext();
     }
     void writeNext() {
@@ -196,6 +207,14 @@ struct Peer : std::enable_shared_from_this<Peer> {
             if (error) return self->end();
             self->queued -= self->outbox.front().size();
             self->outbox.pop_front();
+            if (!self->arrivals.empty()) {
+                const Clock::time_point arrived = self->arrivals.front();
+                self->arrivals.pop_front();
+                if (arrived != Clock::time_point{}) {
+                    self->server.deliveries.push_back(
+                        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - arrived).count());
+                }
+            }
             if (!self->outbox.empty()) return self->writeNext();
             if (self->closing) self->closeNow();
         });
@@ -416,6 +435,20 @@ void WebSocketServer::run(ServerHandler& handler) {
 }
 
 void WebSocketServer::stop() { impl_->ioc.stop(); }
+
+std::string WebSocketServer::deliveryTimes() const {
+    std::vector<int64_t> times = impl_->deliveries;
+    if (times.empty()) return "no deliveries measured";
+    std::sort(times.begin(), times.end());
+    auto at = [&](double share) {
+        return static_cast<double>(times[std::min(times.size() - 1, static_cast<std::size_t>(share * times.size()))]) /
+               1000.0;
+    };
+    char line[160];
+    std::snprintf(line, sizeof line, "%zu deliveries, from arrival to written: median %.3f ms, 99th percentile %.3f ms",
+                  times.size(), at(0.5), at(0.99));
+    return line;
+}
 
 void WebSocketServer::send(uint64_t connection, std::string message) {
     if (auto found = impl_->peers.find(connection); found != impl_->peers.end()) found->second->send(std::move(message));

@@ -38,6 +38,10 @@ struct ServerOptions {
     // A test option: every message waits this long before it is handled,
     // and again before it goes out.
     int64_t delay = 0;
+    // For the measurements: each message's time from the end of the read
+    // that brought what it answers to the end of its write, kept and
+    // summed up by deliveryTimes().
+    bool measure = false;
 };
 
 class ServerHandler {
@@ -74,6 +78,9 @@ public:
 
     // How many connections are open now, for the measurements.
     std::size_t connections() const;
+    // With `measure`: "N deliveries, from arrival to written: median A ms,
+    // 99th percentile B ms"; call after run() has returned.
+    std::string deliveryTimes() const;
 
     struct Impl;
 
