@@ -50,6 +50,12 @@ int64_t NetworkTransport::clock() const {
 
 std::unique_ptr<NetworkTransport> NetworkTransport::open(std::unique_ptr<WebSocketClient> client,
                                                          const std::string& logStart) {
+    if (logStart.size() > longestLogStart) {
+        // The relay would close the connection at once, without a word.
+        throw std::runtime_error("the session's start (its header, with the data files) takes " +
+                                 std::to_string(logStart.size()) + " bytes, more than the " +
+                                 std::to_string(longestLogStart) + " a relay takes");
+    }
     std::unique_ptr<NetworkTransport> transport(new NetworkTransport(std::move(client)));
     transport->client_->send(encode(DeviceMessage{OpenRoom{logStart}}));
     transport->awaitWelcome();
