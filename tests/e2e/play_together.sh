@@ -17,6 +17,7 @@ require_tools
 require_probe "$BUILD"
 RELAY_PROGRAM="$BUILD/volmark-relay"
 [[ -x "$RELAY_PROGRAM" ]] || fail "no relay at $RELAY_PROGRAM"
+[[ -x "$BUILD/record_replay" ]] || fail "no record_replay in $BUILD"
 
 # A small delay keeps the animations quick and the test short.
 private_stage "$STAGE" 1000
@@ -190,6 +191,9 @@ watcher_frames=$(frames watcher)
 [[ -n "$guest_frames" && "$guest_frames" == "$watcher_frames" ]] ||
   { say_all; fail "the guest and the watcher say different counts: '$guest_frames' and '$watcher_frames'"; }
 cmp -s "$WORK_DIR/guest.vmr" "$WORK_DIR/watcher.vmr" || fail "the guest's and the watcher's logs differ"
+# The lead went each way, and to the guest once more when the host was lost.
+leads=$("$BUILD/record_replay" --list "$WORK_DIR/guest.vmr" | awk '$3 == "lead" {print $6}' | tr '\n' ' ')
+[[ "$leads" == *"2 1 "* && "$leads" == *" 2 " ]] || fail "the log's leads name the devices $leads"
 # The log plays in a folder with the shipped data only: the host's tile
 # and options come from its header.
 cp -r "$STAGE" "$WORK_DIR/playback"
