@@ -97,7 +97,7 @@ const OptionRow options[] = {
          return std::string{};
      }},
     {"relay", "URL", "with --host: open the room on the relay at URL\n"
-     "(ws://HOST:PORT/ or wss://...)",
+     "(ws://HOST:PORT/)",
      [](CommandLine& line, std::string_view value) {
          line.relayUrl = value;
          return value.empty() ? std::string{"must name a relay"} : std::string{};
