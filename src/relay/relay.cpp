@@ -18,6 +18,7 @@ struct Relay::Room {
     std::set<ConnectionId> members;
     std::set<uint32_t> players;  // devices whose connections are open
     std::optional<int64_t> timer;
+    std::size_t joins = 1;  // the host's opening among them
 };
 
 Relay::Relay(RelayLimits limits, std::function<int64_t()> clock, std::function<std::string()> newCode,
@@ -137,6 +138,11 @@ void Relay::join(ConnectionId id, Connection& connection, const network::JoinRoo
         return refuse(id, "the room holds as many devices as it takes (" + std::to_string(limits_.devicesPerRoom) +
                               ")");
     }
+    if (room->joins >= limits_.joinsPerRoom) {
+        return refuse(id, "the room has let in as many devices as it takes over its life (" +
+                              std::to_string(limits_.joinsPerRoom) + ")");
+    }
+    ++room->joins;
     uint32_t device = 0;
     if (message.watch) {
         const std::string& played = room->session.log().header().programVersion;

@@ -33,6 +33,10 @@ using ConnectionId = uint64_t;
 struct RelayLimits {
     std::size_t rooms = 256;           // rooms per relay
     std::size_t devicesPerRoom = 16;   // players and watchers together
+    // Devices that may join a room over its life: every player that joins
+    // stays in the session's table, so one that comes and goes cannot make
+    // it grow without end.
+    std::size_t joinsPerRoom = 1024;
     std::size_t logBytes = 64u << 20;  // one room's log, its header included
 };
 

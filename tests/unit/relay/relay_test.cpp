@@ -325,6 +325,23 @@ TEST_F(RelayTest, LimitsAreRefusedWithTheirReason) {
     EXPECT_FALSE(closed(guest));
     EXPECT_FALSE(closed(watcher));
     EXPECT_EQ(output_.seen[5].reason, "the room holds as many devices as it takes (3)");
+    // One that comes and goes is let in only so often over the room's life.
+    relay.disconnected(guest);
+    relay.disconnected(watcher);
+    limits_.joinsPerRoom = 4;
+    output_.seen.clear();
+    Relay counted(limits_, [this] { return now_; }, [this] { return nextCode(); }, output_);
+    counted.connected(host);
+    counted.received(host, encode(OpenRoom{logStart()}));
+    for (ConnectionId id = 20; id < 24; ++id) {
+        counted.connected(id);
+        counted.received(id, encode(JoinRoom{false, welcome(host).playCode, version}));
+        if (id < 23) {
+            EXPECT_FALSE(closed(id)) << id;
+            counted.disconnected(id);
+        }
+    }
+    EXPECT_EQ(output_.seen[23].reason, "the room has let in as many devices as it takes over its life (4)");
     // Before anything else, a connection opens or joins a room.
     relay.connected(6);
     sendTo(6, RequestLead{});
