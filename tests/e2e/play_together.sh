@@ -46,7 +46,9 @@ start_program() {
   stop_on_exit "$XVFB_PID"
   XVFB_PID=""
   DISPLAYS[$who]="$DISPLAY"
-  (cd "$WORK_DIR/$who" && exec ./volmark "$@" --record "$WORK_DIR/$who.vmr" \
+  # Every tap acts (--keep-taps), however busy the machine: the test's
+  # presses must not be lost to a game that polled too late.
+  (cd "$WORK_DIR/$who" && exec ./volmark "$@" --keep-taps --record "$WORK_DIR/$who.vmr" \
     >"$WORK_DIR/$who.out" 2>"$WORK_DIR/$who.err" </dev/null) &
   PIDS[$who]=$!
   stop_on_exit "${PIDS[$who]}"
