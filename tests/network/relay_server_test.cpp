@@ -98,6 +98,19 @@ public:
             client_->waitFor(20'000);
         }
     }
+    // The log as its pieces came, put together at their offsets, once it
+    // holds `size` bytes (or after two seconds): the relay may cut it
+    // anywhere, and a device that joins while a record is on its way gets
+    // that record apart.
+    std::string log(std::size_t size) {
+        while (log_.size() < size) {
+            std::optional<LogPiece> piece = next<LogPiece>();
+            if (!piece) break;
+            EXPECT_EQ(piece->offset, log_.size());
+            log_ += piece->bytes;
+        }
+        return log_;
+    }
     // Why the relay closed the connection, once it has.
     std::string closedReason() {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -108,6 +121,7 @@ public:
 private:
     std::unique_ptr<WebSocketClient> client_;
     std::vector<RelayMessage> got_;
+    std::string log_;
 };
 
 // One HTTP request on a plain socket; the whole answer, as far as it came
@@ -159,19 +173,13 @@ TEST(RelayServer, AMatchsLogReachesPlayersAndWatchersAndABadMessageClosesOnlyIts
     guest.send(JoinRoom{false, welcome->playCode, "1.0"});
     Device watcher(relay.url());
     watcher.send(JoinRoom{true, welcome->watchCode, "1.0"});
-    for (Device* late : {&guest, &watcher}) {
-        std::optional<LogPiece> whole = late->next<LogPiece>();
-        ASSERT_TRUE(whole);
-        EXPECT_EQ(whole->offset, 0u);
-        EXPECT_EQ(whole->bytes, logStart() + mark(3, 1000));
-    }
+    const std::string first = logStart() + mark(3, 1000);
+    for (Device* late : {&guest, &watcher}) EXPECT_EQ(late->log(first.size()), first);
     // A watcher's key closes the watcher alone, with its reason.
     watcher.send(Append{0, mark(4, 1100)});
     EXPECT_EQ(watcher.closedReason(), "a watcher sends no keys and never leads");
     host.send(Append{0, mark(5, 1200)});
-    std::optional<LogPiece> piece = guest.next<LogPiece>();
-    ASSERT_TRUE(piece);
-    EXPECT_EQ(piece->bytes, mark(5, 1200));
+    EXPECT_EQ(guest.log(first.size() + mark(5, 1200).size()), first + mark(5, 1200));
     // Garbage from the guest: the guest goes, the host goes on.
     guest.sendRaw("\xff garbage");
     EXPECT_EQ(guest.closedReason(), "a bad message: the message is of an unknown type");
@@ -179,9 +187,8 @@ TEST(RelayServer, AMatchsLogReachesPlayersAndWatchersAndABadMessageClosesOnlyIts
     host.send(RequestLead{});  // the leader asks for nothing: the room ignores it
     Device third(relay.url());
     third.send(JoinRoom{false, welcome->playCode, "1.0"});
-    piece = third.next<LogPiece>();
-    ASSERT_TRUE(piece);
-    EXPECT_EQ(piece->bytes, logStart() + mark(3, 1000) + mark(5, 1200) + mark(6, 1300));
+    const std::string whole = first + mark(5, 1200) + mark(6, 1300);
+    EXPECT_EQ(third.log(whole.size()), whole);
 }
 
 TEST(RelayServer, AMessageBeyondTheLimitIsRefusedByTheWebSocketLayer) {
