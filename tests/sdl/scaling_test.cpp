@@ -230,6 +230,38 @@ TEST(Scaler, ASpanRedrawnAloneMatchesTheWholeScale) {
     }
 }
 
+// On a target that is black already, rows that come out black are left
+// untouched (a sentinel shows which), and every other row is as a plain
+// scale draws it, blends of a black and a coloured row included.
+TEST(Scaler, OnABlackTargetOnlyRowsThatAreNotBlackAreWritten) {
+    auto source = distinctSource(320, 200);
+    for (int y = 0; y < 200; ++y) {
+        if (y < 60 || (y >= 100 && y < 150)) {
+            std::fill_n(source.begin() + y * 320, 320, 0u);
+        }
+    }
+    const uint32_t untouched = 0xDEADBEEF;
+    for (ScaleMode mode : {ScaleMode::even, ScaleMode::sharp, ScaleMode::integer}) {
+        const auto plain = scaleWhole(mode, source, 320, 200, 1280, 960);
+        Scaler scaler;
+        scaler.configure(mode, 320, 200, 1280, 960);
+        std::vector<uint32_t> target(1280 * 960, untouched);
+        scaler.scale(source.data(), scaler.targetSpan(0, 0, 319, 199), target.data(), 1280 * 4, true);
+        int skipped = 0;
+        for (int y = 0; y < 960; ++y) {
+            const bool rowBlack = std::all_of(plain.begin() + y * 1280, plain.begin() + (y + 1) * 1280,
+                                              [](uint32_t pixel) { return pixel == 0; });
+            for (int x = 0; x < 1280; x += 97) {
+                const uint32_t got = target[static_cast<std::size_t>(y * 1280 + x)];
+                ASSERT_EQ(got, rowBlack ? untouched : plain[static_cast<std::size_t>(y * 1280 + x)])
+                    << static_cast<int>(mode) << " at " << x << "," << y;
+            }
+            skipped += rowBlack;
+        }
+        EXPECT_GT(skipped, 960 / 3) << static_cast<int>(mode);
+    }
+}
+
 TEST(Scaler, AnEmptyBoxNeedsNoDrawing) {
     Scaler scaler;
     scaler.configure(ScaleMode::even, 320, 200, 1280, 960);

@@ -122,12 +122,27 @@ const uint32_t* Scaler::scaledRow(const uint32_t* source, int row, const SDL_Rec
     return out;
 }
 
+std::vector<bool> Scaler::blackRows(const uint32_t* source) const {
+    std::vector<bool> black(static_cast<std::size_t>(std::max(0, sourceHeight_)));
+    for (int row = 0; row < sourceHeight_; ++row) {
+        const uint32_t* in = source + static_cast<std::ptrdiff_t>(row) * sourceWidth_;
+        black[static_cast<std::size_t>(row)] =
+            std::all_of(in, in + sourceWidth_, [](uint32_t pixel) { return pixel == 0; });
+    }
+    return black;
+}
+
 void Scaler::scale(const uint32_t* source, const SDL_Rect& span, uint32_t* spanTopLeft,
-                   int targetPitch) {
+                   int targetPitch, bool targetBlack) {
     lineRow_[0] = lineRow_[1] = -1;  // the source changed since the last call
     const auto rowBytes = static_cast<std::size_t>(std::max(0, span.w)) * sizeof(uint32_t);
+    const std::vector<bool> black = targetBlack ? blackRows(source) : std::vector<bool>{};
     for (int y = 0; y < span.h; ++y) {
         const Tap& tap = rows_[static_cast<std::size_t>(span.y + y)];
+        if (targetBlack && black[static_cast<std::size_t>(tap.first)] &&
+            (tap.weight == 0 || black[static_cast<std::size_t>(tap.second)])) {
+            continue;  // black from black rows, on black
+        }
         auto* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(spanTopLeft) +
                                                 static_cast<std::ptrdiff_t>(y) * targetPitch);
         const uint32_t* first = scaledRow(source, tap.first, span) + span.x;

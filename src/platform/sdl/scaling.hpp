@@ -36,9 +36,12 @@ public:
 
     // Scales the source (sourceWidth pixels a row, rows one after another)
     // into the span of the target; spanTopLeft points at the span's first
-    // pixel, rows targetPitch bytes apart.
+    // pixel, rows targetPitch bytes apart. With targetBlack (the target
+    // holds black already, as fresh memory does) the rows that come out all
+    // black are not written: memory never written costs the system nothing
+    // to hand over.
     void scale(const uint32_t* source, const SDL_Rect& span, uint32_t* spanTopLeft,
-               int targetPitch);
+               int targetPitch, bool targetBlack = false);
 
     // One axis: for each target position the two source positions it blends
     // and the weight of the second in 256ths (0 for a plain copy).
@@ -52,6 +55,8 @@ public:
 
 private:
     const uint32_t* scaledRow(const uint32_t* source, int row, const SDL_Rect& span);
+    // Whether each source row is all black.
+    std::vector<bool> blackRows(const uint32_t* source) const;
 
     ScaleMode mode_ = ScaleMode::even;
     int sourceWidth_ = 0, sourceHeight_ = 0, targetWidth_ = 0, targetHeight_ = 0;

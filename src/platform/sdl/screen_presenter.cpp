@@ -7,6 +7,7 @@
 
 #include "platform/backend/console_picture.hpp"
 #include "platform/backend/display_colours.hpp"
+#include "platform/sdl/fresh_memory.hpp"
 #include "platform/sdl/picture_output.hpp"
 #include "platform/sdl/x11_server.hpp"
 
@@ -168,7 +169,12 @@ bool ScreenPresenter::drawOnSurface(const Image& image, const SDL_Rect& target, 
     if (surface == nullptr || (!changed && !all)) {
         return false;  // the display shows all of it already
     }
-    if (windowStale_) {
+    // A surface just made in shared memory is black throughout: what comes
+    // out black needs no writing (the first picture is mostly black, and
+    // each page first written costs the system some microseconds).
+    const bool fresh = surface->pixels != drawnPixels_ && inSharedMemorySegment(surface->pixels);
+    drawnPixels_ = surface->pixels;
+    if (windowStale_ && !fresh) {
         fillBars(target);
     }
     if (changed) {
@@ -177,7 +183,8 @@ bool ScreenPresenter::drawOnSurface(const Image& image, const SDL_Rect& target, 
         }
         auto* topLeft = static_cast<uint8_t*>(surface->pixels) + (target.y + span.y) * surface->pitch +
                         (target.x + span.x) * static_cast<int>(sizeof(uint32_t));
-        scaler_.scale(image.pixels.data(), span, reinterpret_cast<uint32_t*>(topLeft), surface->pitch);
+        scaler_.scale(image.pixels.data(), span, reinterpret_cast<uint32_t*>(topLeft), surface->pitch,
+                      fresh);
         SDL_UnlockSurface(surface);
     }
     sendWhole_ = false;

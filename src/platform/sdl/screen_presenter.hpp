@@ -105,6 +105,7 @@ private:
     // only what changed is sent to the display (after a disturbance, all).
     bool onSurface_ = false;
     bool sendWhole_ = true;
+    const void* drawnPixels_ = nullptr;  // the surface memory drawn on last
     SDL_Renderer* renderer_ = nullptr;
     // Through a renderer: what the window shows, scaled by the backend
     // itself to the target size and copied without scaling; only what
