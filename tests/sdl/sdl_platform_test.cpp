@@ -501,6 +501,14 @@ TEST(Pointer, IsHiddenOverTheFullScreenFromTheFirstPictureOn) {
     }
 }
 
+TEST(Pointer, IsHiddenAtTheFirstWaitOnAScreenStillBlack) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    SdlBackend backend(DisplayOptions{true, ScaleMode::even});
+    backend.setGraphicsMode();
+    backend.waitForKeyPress(0.01);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+}
+
 TEST_F(SdlPlatformTest, APictureAfterAPictureWaitsForTheNextRefresh) {
     using namespace std::chrono;
     backend->setGraphicsMode();

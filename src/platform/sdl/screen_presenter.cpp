@@ -134,11 +134,14 @@ bool ScreenPresenter::show(const Image& image, ScaleMode mode) {
         showsBlack_ = false;
     }
     windowStale_ = false;
-    if (!showsBlack_ && cursorPending_) {
+    return true;
+}
+
+void ScreenPresenter::settleCursor() {
+    if (cursorPending_) {
         cursorPending_ = false;
         showCursor(cursorShown_);
     }
-    return true;
 }
 
 void ScreenPresenter::showCursor(bool shown) {

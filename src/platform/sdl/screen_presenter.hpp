@@ -50,6 +50,9 @@ public:
 
     void toggleFullscreen();
     bool fullscreen() const;
+    // Shows or hides the pointer as the window's mode wants it: until this
+    // is called once, the wish is only noted (see cursorPending_).
+    void settleCursor();
     ScaleMode scaleMode() const { return scale_; }
     // The time between two refreshes of the display the window is on.
     double refreshSeconds() const;
@@ -83,7 +86,7 @@ private:
     void fillBars(const SDL_Rect& target);
     void enterFullscreen();
     void leaveFullscreen();
-    // Over the window or not; until the first picture only noted.
+    // Over the window or not; until settleCursor only noted.
     void showCursor(bool shown);
     bool readSurface(std::vector<uint32_t>& pixels) const;
     // The size a window opens at, for the scale mode and the desktop.
@@ -97,7 +100,7 @@ private:
     bool coversDesktop_ = false;
     // Hiding the pointer over the full screen costs a millisecond (the
     // cursor theme is looked up on disk), which the first picture need not
-    // wait for: it is done once a presentation has shown more than black.
+    // wait for: the backend settles it once the window's opening is over.
     bool cursorPending_ = true;
     bool cursorShown_ = true;
     SDL_Window* window_ = nullptr;

@@ -99,14 +99,15 @@ SdlPlatform::~SdlPlatform() {
     }
 }
 
-void SdlPlatform::startControllers() {
-    if (controllersAsked_) {
+void SdlPlatform::finishOpening() {
+    if (opened_) {
         return;
     }
-    controllersAsked_ = true;
+    opened_ = true;
     // Without game controller support the game still plays from the
     // keyboard; controllers already plugged in arrive as added devices.
     controllersStarted_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    presenter_->settleCursor();
 }
 
 // The backend's part of the core's work.
@@ -261,12 +262,12 @@ bool SdlPlatform::pump(Clock::duration presentBudget, QuitHandling quit) {
 }
 
 bool SdlPlatform::takeEvent(SDL_Event& event) {
-    // Until the first picture is shown, the window system's events are left
-    // where they are: those of the window's opening (its mapping, the focus)
-    // cost SDL a dozen round trips to the X server, which the first picture
-    // need not wait for. Events in SDL's own queue are taken all the same,
-    // and a wait fetches everything.
-    if (!pictureShown_) {
+    // Until the window's opening is over (finishOpening), the window
+    // system's events are left where they are: those of the opening (its
+    // mapping, the focus) cost SDL a dozen round trips to the X server,
+    // which the first picture need not wait for. Events in SDL's own queue
+    // are taken all the same, and a wait fetches everything.
+    if (!opened_) {
         return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
     }
     return SDL_PollEvent(&event) != 0;
@@ -438,8 +439,7 @@ void SdlPlatform::present() {
     // at once, not a refresh later.
     lastPresent_ = presenter_->showsBlack() ? Clock::time_point{} : start;
     if (!presenter_->showsBlack()) {
-        pictureShown_ = true;
-        startControllers();
+        finishOpening();
     }
     // A slowly decaying maximum: one slow presentation is remembered for a
     // while, so waits plan for it.
@@ -455,7 +455,7 @@ bool SdlPlatform::idleWait() {
 }
 
 bool SdlPlatform::blockForEvent(Clock::duration longest, QuitHandling quit) {
-    startControllers();  // waiting for the player, whatever the window shows
+    finishOpening();  // waiting for the player, whatever the window shows
     Clock::duration limit = std::min<Clock::duration>(longest, longestBlock);
     if (dirty_) {
         // Wake for the presentation; when it is due now, the caller's pump

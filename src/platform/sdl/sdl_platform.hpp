@@ -10,7 +10,7 @@
 // that pumps events (pollEvents, readTypedKey, waitMicroseconds,
 // waitForKeyPress) may present; inside a wait only when the presentation
 // fits in the time left. Until the first picture is shown, a pump that does
-// not wait fetches nothing from the window system (see takeEvent).
+// not wait fetches nothing from the window system (takeEvent).
 //
 // Waits block in SDL's event queue, handling each event as it comes, until
 // shortly before their deadline, then sleep and spin through the last tens
@@ -35,8 +35,9 @@
 // while the table is off. Focus loss and a controller's removal release the
 // keys its buttons hold. SDL's controller support (some milliseconds to
 // start) is started once the first picture is presented, or at the first
-// wait for input if that comes sooner: the first picture need not wait for
-// it, and controllers plugged in already arrive then as added devices.
+// wait for input if that comes sooner (finishOpening): the first picture
+// need not wait for it, and controllers plugged in already arrive then as
+// added devices.
 //
 // Switching the key table off (releaseKeys, or the program ending with the
 // table on when its window was closed) undoes the lock key presses the game
@@ -120,7 +121,12 @@ private:
     void undoLockPresses();
     void handleButton(const SDL_ControllerButtonEvent& button);
     void handleControllerRemoved(SDL_JoystickID controller);
-    void startControllers();
+    // The window's opening is over: the first picture has been shown, or
+    // the game waits for the player first. What the first picture need not
+    // wait for is done now: SDL's controller support starts, the pointer
+    // is hidden over the full screen, and pumps fetch the window system's
+    // events.
+    void finishOpening();
     void takeScreenshot();
     void queueTypedPress(SDL_Scancode scancode);
     void presentIfDue(Clock::duration budget);
@@ -139,8 +145,7 @@ private:
     Clock::duration presentCost_{};
 
     Controllers controllers_;
-    bool pictureShown_ = false;  // a presentation has shown more than black
-    bool controllersAsked_ = false;
+    bool opened_ = false;
     bool controllersStarted_ = false;
     std::bitset<SDL_NUM_SCANCODES> altEnterHeld_;  // Enter keys held since an Alt+Enter press
     LockKeys lockKeys_;
