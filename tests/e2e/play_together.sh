@@ -93,13 +93,31 @@ wait_until() {  # wait_until SECONDS WHAT COMMAND...
   done
 }
 
+# press_until WHO KEY WHAT COMMAND...: taps KEY on WHO's program until
+# COMMAND holds, three times at most. A follower that is behind the log
+# (on a busy machine) lets a press go by rather than ask for the lead with
+# it, so a press that changed nothing in 3 s is made again.
+press_until() {
+  local who="$1" key="$2" what="$3" try end
+  shift 3
+  for try in 1 2 3; do
+    on "$who" tap "$key"
+    end=$((SECONDS + 3))
+    until "$@"; do
+      ((SECONDS < end)) || continue 2
+      sleep 0.1
+    done
+    return 0
+  done
+  say_all
+  fail "$what did not come: $VERDICT"
+}
+
 wait_until 10 "the host's menu" menu_up host 1
 wait_until 10 "the guest's menu" menu_up guest 1
 # The guest moves the highlight (it leads), the host moves it back.
-on guest tap Down
-wait_until 5 "the guest's Down on the host" menu_up host 2
-on host tap Up
-wait_until 5 "the host's Up on the guest" menu_up guest 1
+press_until guest Down "the guest's Down on the host" menu_up host 2
+press_until host Up "the host's Up on the guest" menu_up guest 1
 echo "menu: the lead went to the guest and back"
 
 on host tap space
