@@ -13,19 +13,26 @@
 #      counted up to the end of each step. Unlike the times, these hardly
 #      vary from start to start.
 #
-#   tools/measure_first_picture.sh [--starts N] [STAGE_DIR]
+#   tools/measure_first_picture.sh [--starts N] [--against OTHER_STAGE] [STAGE_DIR]
 #
 # STAGE_DIR is the staged game (default build/stage below the checkout), run
 # from a copy so its settings stay untouched; first_picture is taken from
-# the build folder that holds the stage. N defaults to 11. Needs Xvfb and a
-# C compiler (cc) for the probe; the count of waits needs strace.
+# the build folder that holds the stage. N defaults to 11. With --against,
+# the starts of step 1 alternate between STAGE_DIR and OTHER_STAGE (another
+# build of the game, say before a change), so that both meet the same load
+# of the machine, which moves these times a good deal; steps 2 and 3 are
+# for STAGE_DIR. Needs Xvfb and a C compiler (cc) for the probe; the count
+# of waits needs strace.
 set -uo pipefail
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 STARTS=11
+AGAINST=""
 while [[ $# -gt 0 && "$1" == --* ]]; do
   case "$1" in
     --starts) STARTS="$2"; shift 2 ;;
+    --against) AGAINST="$(cd "$2" 2>/dev/null && pwd)" || { echo "measure_first_picture: no $2" >&2; exit 2; }
+      shift 2 ;;
     *) echo "measure_first_picture: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -47,6 +54,10 @@ command -v Xvfb >/dev/null || die "Xvfb is missing (scripts/install-deps install
 cc -O2 -shared -fPIC -o "$WORK/start_split.so" "$ROOT/tools/x11/start_split.c" -ldl ||
   die "cannot build the split probe"
 cp -r "$STAGE" "$WORK/game" || die "cannot copy $STAGE"
+if [[ -n "$AGAINST" ]]; then
+  [[ -x "$AGAINST/volmark" ]] || die "no staged game at $AGAINST"
+  cp -r "$AGAINST" "$WORK/other" || die "cannot copy $AGAINST"
+fi
 
 # -br: a black root window, so "not black" means the game drew. The server
 # is held open by first_picture's own connection during every start, so it
@@ -59,22 +70,40 @@ export DISPLAY=":$(head -n1 "$WORK/display")"
 
 median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
 
-# first_start [ENV...]: one start, its milliseconds to the first picture
-# (the last line first_picture writes; the game shares its output).
+# first_start DIR [ENV...]: one start of the copy in DIR, its milliseconds
+# to the first picture (the last line first_picture writes; the game shares
+# its output).
 first_start() {
-  local out
-  out=$(cd "$WORK/game" && env "$@" "$PROBE" ./volmark 2>"$WORK/game.err") ||
+  local dir="$1" out
+  shift
+  out=$(cd "$dir" && env "$@" "$PROBE" ./volmark 2>"$WORK/game.err") ||
     die "no picture: $(cat "$WORK/game.err")"
   tail -n1 <<<"$out"
 }
 
+# summary NAME TIMES...: the median, the range and the sorted times.
+summary() {
+  local name="$1" sorted
+  shift
+  sorted=$(printf '%s\n' "$@" | sort -n | tr '\n' ' ')
+  echo "first picture$name: median $(median "$@") ms after the exec" \
+    "(range ${sorted%% *}-$(printf '%s\n' "$@" | sort -n | tail -n1) ms; sorted: ${sorted% })"
+}
+
 echo "Xvfb $DISPLAY 1280x1024x24, game copied from $STAGE, $STARTS starts each"
 echo
-times=()
-for _ in $(seq "$STARTS"); do times+=("$(first_start)"); done
-sorted=$(printf '%s\n' "${times[@]}" | sort -n | tr '\n' ' ')
-echo "first picture: median $(median "${times[@]}") ms after the exec" \
-  "(range ${sorted%% *}-$(printf '%s\n' "${times[@]}" | sort -n | tail -n1) ms; sorted: ${sorted% })"
+times=() others=()
+for _ in $(seq "$STARTS"); do
+  times+=("$(first_start "$WORK/game")")
+  [[ -n "$AGAINST" ]] && others+=("$(first_start "$WORK/other")")
+done
+if [[ -n "$AGAINST" ]]; then
+  summary " of $STAGE" "${times[@]}"
+  summary " of $AGAINST" "${others[@]}"
+  echo "  (the starts alternate between the two)"
+else
+  summary "" "${times[@]}"
+fi
 echo "  by hand: Xvfb :9 -screen 0 1280x1024x24 -br & (cd STAGE && DISPLAY=:9 BUILD/first_picture ./volmark)"
 echo
 
@@ -84,7 +113,7 @@ echo
 lits=()
 for run in $(seq "$STARTS"); do
   log="$WORK/split.$run"
-  lits+=("$(first_start LD_PRELOAD="$WORK/start_split.so" VOLMARK_SPLIT_LOG="$log")")
+  lits+=("$(first_start "$WORK/game" LD_PRELOAD="$WORK/start_split.so" VOLMARK_SPLIT_LOG="$log")")
 done
 echo "where the time goes (median of $STARTS starts with the probe; ms since the exec):"
 printf '  %-44s %8s %8s %8s\n' step begins ends takes
