@@ -246,7 +246,18 @@ TEST(Scaler, OnABlackTargetOnlyRowsThatAreNotBlackAreWritten) {
         Scaler scaler;
         scaler.configure(mode, 320, 200, 1280, 960);
         std::vector<uint32_t> target(1280 * 960, untouched);
-        scaler.scale(source.data(), scaler.targetSpan(0, 0, 319, 199), target.data(), 1280 * 4, true);
+        const std::vector<SDL_Rect> written =
+            scaler.scaleOntoBlack(source.data(), scaler.targetSpan(0, 0, 319, 199), target.data(), 1280 * 4);
+        // The runs name exactly the rows written, whole rows, top to bottom.
+        std::vector<bool> inRun(960, false);
+        int lastEnd = -1;
+        for (const SDL_Rect& run : written) {
+            EXPECT_EQ(run.x, 0);
+            EXPECT_EQ(run.w, 1280);
+            EXPECT_GT(run.y, lastEnd) << "runs apart and in order";
+            lastEnd = run.y + run.h;
+            for (int y = run.y; y < run.y + run.h; ++y) inRun[static_cast<std::size_t>(y)] = true;
+        }
         int skipped = 0;
         for (int y = 0; y < 960; ++y) {
             const bool rowBlack = std::all_of(plain.begin() + y * 1280, plain.begin() + (y + 1) * 1280,
@@ -256,9 +267,11 @@ TEST(Scaler, OnABlackTargetOnlyRowsThatAreNotBlackAreWritten) {
                 ASSERT_EQ(got, rowBlack ? untouched : plain[static_cast<std::size_t>(y * 1280 + x)])
                     << static_cast<int>(mode) << " at " << x << "," << y;
             }
+            EXPECT_EQ(inRun[static_cast<std::size_t>(y)], !rowBlack) << static_cast<int>(mode) << " row " << y;
             skipped += rowBlack;
         }
         EXPECT_GT(skipped, 960 / 3) << static_cast<int>(mode);
+        EXPECT_EQ(written.size(), 2u) << "rows 60-99 and 150-199 of the source";
     }
 }
 

@@ -133,15 +133,35 @@ std::vector<bool> Scaler::blackRows(const uint32_t* source) const {
 }
 
 void Scaler::scale(const uint32_t* source, const SDL_Rect& span, uint32_t* spanTopLeft,
-                   int targetPitch, bool targetBlack) {
+                   int targetPitch) {
+    scaleRows(source, span, spanTopLeft, targetPitch, nullptr, nullptr);
+}
+
+std::vector<SDL_Rect> Scaler::scaleOntoBlack(const uint32_t* source, const SDL_Rect& span,
+                                             uint32_t* spanTopLeft, int targetPitch) {
+    const std::vector<bool> black = blackRows(source);
+    std::vector<SDL_Rect> written;
+    scaleRows(source, span, spanTopLeft, targetPitch, &black, &written);
+    return written;
+}
+
+void Scaler::scaleRows(const uint32_t* source, const SDL_Rect& span, uint32_t* spanTopLeft,
+                       int targetPitch, const std::vector<bool>* black,
+                       std::vector<SDL_Rect>* written) {
     lineRow_[0] = lineRow_[1] = -1;  // the source changed since the last call
     const auto rowBytes = static_cast<std::size_t>(std::max(0, span.w)) * sizeof(uint32_t);
-    const std::vector<bool> black = targetBlack ? blackRows(source) : std::vector<bool>{};
     for (int y = 0; y < span.h; ++y) {
         const Tap& tap = rows_[static_cast<std::size_t>(span.y + y)];
-        if (targetBlack && black[static_cast<std::size_t>(tap.first)] &&
-            (tap.weight == 0 || black[static_cast<std::size_t>(tap.second)])) {
+        if (black != nullptr && (*black)[static_cast<std::size_t>(tap.first)] &&
+            (tap.weight == 0 || (*black)[static_cast<std::size_t>(tap.second)])) {
             continue;  // black from black rows, on black
+        }
+        if (written != nullptr) {
+            if (!written->empty() && written->back().y + written->back().h == span.y + y) {
+                ++written->back().h;
+            } else {
+                written->push_back({span.x, span.y + y, span.w, 1});
+            }
         }
         auto* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(spanTopLeft) +
                                                 static_cast<std::ptrdiff_t>(y) * targetPitch);

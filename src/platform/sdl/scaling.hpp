@@ -36,12 +36,15 @@ public:
 
     // Scales the source (sourceWidth pixels a row, rows one after another)
     // into the span of the target; spanTopLeft points at the span's first
-    // pixel, rows targetPitch bytes apart. With targetBlack (the target
-    // holds black already, as fresh memory does) the rows that come out all
-    // black are not written: memory never written costs the system nothing
-    // to hand over.
+    // pixel, rows targetPitch bytes apart.
     void scale(const uint32_t* source, const SDL_Rect& span, uint32_t* spanTopLeft,
-               int targetPitch, bool targetBlack = false);
+               int targetPitch);
+    // As scale, onto a target that holds black already (fresh memory): the
+    // rows that come out all black are not written, since memory never
+    // written costs the system nothing to hand over. Returns the runs of
+    // rows written, as rectangles of the target, top to bottom.
+    std::vector<SDL_Rect> scaleOntoBlack(const uint32_t* source, const SDL_Rect& span,
+                                         uint32_t* spanTopLeft, int targetPitch);
 
     // One axis: for each target position the two source positions it blends
     // and the weight of the second in 256ths (0 for a plain copy).
@@ -57,6 +60,10 @@ private:
     const uint32_t* scaledRow(const uint32_t* source, int row, const SDL_Rect& span);
     // Whether each source row is all black.
     std::vector<bool> blackRows(const uint32_t* source) const;
+    // scale's work; with black, the rows that come from black rows only are
+    // left out, and written gets the runs of rows that were not.
+    void scaleRows(const uint32_t* source, const SDL_Rect& span, uint32_t* spanTopLeft,
+                   int targetPitch, const std::vector<bool>* black, std::vector<SDL_Rect>* written);
 
     ScaleMode mode_ = ScaleMode::even;
     int sourceWidth_ = 0, sourceHeight_ = 0, targetWidth_ = 0, targetHeight_ = 0;

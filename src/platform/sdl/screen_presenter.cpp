@@ -180,17 +180,35 @@ bool ScreenPresenter::drawOnSurface(const Image& image, const SDL_Rect& target, 
     if (windowStale_ && !fresh) {
         fillBars(target);
     }
+    std::vector<SDL_Rect> written;
     if (changed) {
         if (SDL_LockSurface(surface) != 0) {
             return false;
         }
-        auto* topLeft = static_cast<uint8_t*>(surface->pixels) + (target.y + span.y) * surface->pitch +
-                        (target.x + span.x) * static_cast<int>(sizeof(uint32_t));
-        scaler_.scale(image.pixels.data(), span, reinterpret_cast<uint32_t*>(topLeft), surface->pitch,
-                      fresh);
+        auto* topLeft = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                    (target.y + span.y) * surface->pitch +
+                                                    (target.x + span.x) * static_cast<int>(sizeof(uint32_t)));
+        if (fresh) {
+            written = scaler_.scaleOntoBlack(image.pixels.data(), span, topLeft, surface->pitch);
+        } else {
+            scaler_.scale(image.pixels.data(), span, topLeft, surface->pitch);
+        }
         SDL_UnlockSurface(surface);
     }
     sendWhole_ = false;
+    const bool first = !sentAny_;
+    sentAny_ = true;
+    // The window has never been sent anything and the X server paints it
+    // black: the rows left black are on screen already, only the others
+    // need sending (the server too pays for each page it first reads).
+    if (first && fresh && serverPaintsBlack_) {
+        for (SDL_Rect& rows : written) {
+            rows.x += target.x;
+            rows.y += target.y;
+        }
+        return written.empty() ||
+               SDL_UpdateWindowSurfaceRects(window_, written.data(), static_cast<int>(written.size())) == 0;
+    }
     if (all) {
         return SDL_UpdateWindowSurface(window_) == 0;
     }

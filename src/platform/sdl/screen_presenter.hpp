@@ -109,6 +109,7 @@ private:
     bool onSurface_ = false;
     bool sendWhole_ = true;
     const void* drawnPixels_ = nullptr;  // the surface memory drawn on last
+    bool sentAny_ = false;               // anything sent to the display yet
     SDL_Renderer* renderer_ = nullptr;
     // Through a renderer: what the window shows, scaled by the backend
     // itself to the target size and copied without scaling; only what
