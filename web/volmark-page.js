@@ -704,6 +704,12 @@
         if (padsConnected > 0) poller = setInterval(pollPads, 16);
       });
     },
+    // Whether an input event waits to be handed to the page: where the
+    // browser cannot tell, always.
+    inputPending() {
+      const scheduling = navigator.scheduling;
+      return !(scheduling && scheduling.isInputPending) || scheduling.isInputPending();
+    },
     yieldFor(milliseconds) {
       if (milliseconds > 0) return new Promise((resolve) => setTimeout(resolve, milliseconds));
       return new Promise((resolve) => {

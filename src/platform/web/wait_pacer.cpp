@@ -11,11 +11,14 @@ void WaitPacer::beginWait(double now, double milliseconds) {
 
 WaitPacer::Step WaitPacer::next(double now) const {
     const double ahead = deadline_ - now;
-    if (ahead > timerResolution) {
+    if (ahead > runAhead) {
         return {true, ahead};
     }
-    if (!yieldedInWait_ || frameYieldDue(now)) {
+    if (frameYieldDue(now)) {
         return {true, 0};
+    }
+    if (!yieldedInWait_) {
+        return {true, 0, true};
     }
     return {};
 }

@@ -81,6 +81,10 @@ EM_ASYNC_JS(void, page_yield, (double milliseconds), {
     await volmarkPage.yieldFor(milliseconds);
 });
 
+// Whether an input event waits in the browser, to be handed to the page at
+// its next yield: true where the browser cannot tell.
+EM_JS(int, page_inputPending, (), { return volmarkPage.inputPending() ? 1 : 0; });
+
 // Waits in the browser until an input event is queued or the time is up.
 EM_ASYNC_JS(void, page_waitForInput, (double milliseconds), {
     await volmarkPage.waitForInput(milliseconds);
@@ -136,6 +140,13 @@ void WebPlatform::waitMicroseconds(int64_t microseconds) {
         const WaitPacer::Step step = pacer_.next(page_now());
         if (!step.yield) {
             break;
+        }
+        // A yield for the keys alone is left out when no key event waits:
+        // each costs the page a task of its own, hundreds a second in a
+        // flight.
+        if (step.forKeys && page_inputPending() == 0) {
+            pacer_.keysTaken();
+            continue;
         }
         yieldToPage(step.milliseconds);
         pump();

@@ -12,10 +12,13 @@ namespace {
 // at least the timer resolution and `late` milliseconds more; letting the
 // browser run what is pending costs `pending`.
 // Key events reach the page's queue only while the browser runs: those that
-// come while the game works wait for its next yield.
+// come while the game works wait for its next yield. A browser that
+// `tellsInput` says whether any is waiting so, and the backend then skips
+// the yields that are there for the keys alone when none is.
 struct Browser {
     double late = 1.0;
     double pending = 0.05;
+    bool tellsInput = false;
     double now = 1000.0;
     int yields = 0;
     int timeouts = 0;
@@ -24,11 +27,17 @@ struct Browser {
     std::vector<double> keyEvents;  // when each key event comes, in order
     std::size_t queued = 0;         // how many of them the page has taken
 
+    bool inputWaiting() const { return queued < keyEvents.size() && keyEvents[queued] <= now; }
+
     void wait(WaitPacer& pacer, double milliseconds) {
         pacer.beginWait(now, milliseconds);
         for (;;) {
             const WaitPacer::Step step = pacer.next(now);
             if (!step.yield) break;
+            if (step.forKeys && tellsInput && !inputWaiting()) {
+                pacer.keysTaken();
+                continue;
+            }
             if (step.milliseconds > 0) ++timeouts;
             now += step.milliseconds > 0 ? std::max(step.milliseconds, WaitPacer::timerResolution) + late : pending;
             ++yields;
@@ -45,24 +54,36 @@ struct Browser {
 // what the waits ask for plus the work, as on the desktop, although no
 // timeout is shorter than 4 ms and each wakes late.
 TEST(WebWaitPacer, ShortWaitsKeepTheirTotalOverAFlight) {
-    for (double late : {0.0, 1.0, 3.0}) {
-        SCOPED_TRACE(late);
-        WaitPacer pacer;
-        Browser browser;
-        browser.late = late;
-        const double start = browser.now;
-        constexpr int steps = 2000;
-        constexpr double work = 0.05;
-        for (int i = 0; i < steps; ++i) {
-            browser.wait(pacer, 2.0);
-            browser.now += work;
+    for (bool tellsInput : {false, true}) {
+        for (double late : {0.0, 1.0, 3.0}) {
+            SCOPED_TRACE(testing::Message() << "late " << late << (tellsInput ? ", tells input" : ""));
+            WaitPacer pacer;
+            Browser browser;
+            browser.late = late;
+            browser.tellsInput = tellsInput;
+            const double start = browser.now;
+            constexpr int steps = 2000;
+            constexpr double work = 0.05;
+            for (int i = 0; i < steps; ++i) {
+                browser.wait(pacer, 2.0);
+                browser.now += work;
+            }
+            const double spent = browser.now - start;
+            const double expected = steps * (2.0 + work);
+            EXPECT_NEAR(spent, expected, 0.01 * expected);
+            // Far fewer timeouts than waits: sleeping in every wait would
+            // have taken at least twice as long. The game sleeps once its
+            // clock is the run-ahead in front, and no more often.
+            EXPECT_LT(browser.timeouts, steps / 2);
+            EXPECT_LE(browser.timeouts, spent / WaitPacer::runAhead + 1);
+            EXPECT_LE(browser.longestGap, WaitPacer::frameInterval + WaitPacer::timerResolution + late + 2.1);
+            if (tellsInput) {
+                // With no key event, nothing but the sleeps and a yield a frame.
+                EXPECT_LE(browser.yields - browser.timeouts, spent / WaitPacer::frameInterval + 1);
+            } else {
+                EXPECT_GE(browser.yields, steps);
+            }
         }
-        const double expected = steps * (2.0 + work);
-        EXPECT_NEAR(browser.now - start, expected, 0.01 * expected);
-        // Far fewer timeouts than waits: sleeping in every wait would have
-        // taken at least twice as long.
-        EXPECT_LT(browser.timeouts, steps / 2);
-        EXPECT_LE(browser.longestGap, WaitPacer::frameInterval + WaitPacer::timerResolution + late + 2.1);
     }
 }
 
@@ -108,20 +129,23 @@ TEST(WebWaitPacer, AnOverrunIsMadeUpByAFrameAtMost) {
 // release is seen a step late on every other step and only every other
 // power can be had.
 TEST(WebWaitPacer, EveryKeyReadTakesTheEventsThatCameBeforeIt) {
-    for (double late : {0.0, 1.0, 3.0}) {
-        SCOPED_TRACE(late);
-        WaitPacer pacer;
-        Browser browser;
-        browser.late = late;
-        for (int i = 0; i < 400; ++i) browser.keyEvents.push_back(browser.now + 0.37 + i * 2.9);
-        constexpr double work = 0.1;
-        for (int step = 0; step < 300; ++step) {
-            browser.wait(pacer, 4.0);
-            // The key read at the end of the wait.
-            std::size_t before = 0;
-            while (before < browser.keyEvents.size() && browser.keyEvents[before] <= browser.now) ++before;
-            ASSERT_EQ(browser.queued, before) << "step " << step << " at " << browser.now;
-            browser.now += work;
+    for (bool tellsInput : {false, true}) {
+        for (double late : {0.0, 1.0, 3.0}) {
+            SCOPED_TRACE(testing::Message() << "late " << late << (tellsInput ? ", tells input" : ""));
+            WaitPacer pacer;
+            Browser browser;
+            browser.late = late;
+            browser.tellsInput = tellsInput;
+            for (int i = 0; i < 400; ++i) browser.keyEvents.push_back(browser.now + 0.37 + i * 2.9);
+            constexpr double work = 0.1;
+            for (int step = 0; step < 300; ++step) {
+                browser.wait(pacer, 4.0);
+                // The key read at the end of the wait.
+                std::size_t before = 0;
+                while (before < browser.keyEvents.size() && browser.keyEvents[before] <= browser.now) ++before;
+                ASSERT_EQ(browser.queued, before) << "step " << step << " at " << browser.now;
+                browser.now += work;
+            }
         }
     }
 }
@@ -137,6 +161,10 @@ TEST(WebWaitPacer, WorkWithoutWaitsYieldsOnceAFrame) {
     const WaitPacer::Step step = pacer.next(100.0);
     EXPECT_TRUE(step.yield);
     EXPECT_EQ(step.milliseconds, 0.0);
+    // That yield is the frame's, which no key check stands in for.
+    EXPECT_FALSE(step.forKeys);
+    pacer.keysTaken();
+    EXPECT_TRUE(pacer.next(100.0).yield);
 }
 
 }  // namespace
