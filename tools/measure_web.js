@@ -24,20 +24,24 @@
 //                  "ThreadPoolForeg"); and a later flight of the same page,
 //                  which the browser's compiling no longer weighs on, with
 //                  the frames the page drew a second
-//   bare page      with --bare-page (tools/bare_page/), after each mode's
-//                  later flight: a page that only animates a 320x200
-//                  palette picture in a canvas of the game page's size,
-//                  place, flags and scaling, putting only what changed, as
-//                  the yardstick of that mode; the later flight and the bare
-//                  page are each measured --rounds times (3), alternately,
-//                  and their medians compared (the goal: 1.3 at most)
-//   traced         one more later flight a mode under the browser's trace:
-//                  where the page's main thread spends it (drawing, the
-//                  rest of each frame, the timeouts and messages that wake
-//                  the game's waits), in % of a core and tasks a second;
-//                  the trace itself adds to every task
+//   traced         before those, one later flight a mode under the
+//                  browser's trace: where the page's main thread spends it
+//                  (drawing, the rest of each frame, the timeouts and
+//                  messages that wake the game's waits), in % of a core and
+//                  tasks a second; the trace itself adds to every task
+//   bare page      with --bare-page (tools/bare_page/): a page that only
+//                  animates a 320x200 palette picture in a canvas of the
+//                  game page's size, place, flags and scaling, putting only
+//                  what changed, as the yardstick of that mode; and the same
+//                  page woken by a timeout as often as the traced flight's
+//                  waits woke the game. The later flight and both bare pages
+//                  are each measured --rounds times (3), alternately; their
+//                  medians give the ratio (the goal: 1.3 at most) and the
+//                  flight's split into drawing and compositing (the bare
+//                  page), waking (the woken bare page's extra) and the
+//                  game's steps with the rest
 // --only shot leaves out the first pictures and the idle pages; --only
-// flights measures the later flights alone, over 1 s each.
+// flights measures the shot's wall time and the later flights alone.
 // The page's clock of day is held at --clock, so the landscape is the one
 // the desktop program meets at that instant (tools/fixed_clock.c).
 'use strict';
@@ -302,8 +306,12 @@ function mainThreadSplit(events) {
     else add('other', length);
   }
   const seconds = tasks.length ? (tasks[tasks.length - 1].end - tasks[0].start) / 1e6 : 1;
-  return Object.entries(kinds).map(([kind, { tasks: count, microseconds }]) =>
-    `${kind} ${(microseconds / seconds / 1e4).toFixed(1)} % (${(count / seconds).toFixed(0)}/s)`).join(', ');
+  const perSecond = (kind) => (kinds[kind] ? kinds[kind].tasks / seconds : 0);
+  return {
+    text: Object.entries(kinds).map(([kind, { tasks: count, microseconds }]) =>
+      `${kind} ${(microseconds / seconds / 1e4).toFixed(1)} % (${(count / seconds).toFixed(0)}/s)`).join(', '),
+    wakesPerSecond: perSecond('timeouts') + perSecond('messages'),
+  };
 }
 
 // A later flight, from the full bar on, for `ms`: on a new page in `mode`,
@@ -328,10 +336,13 @@ async function laterFlight(browser, mode, measure) {
   return { result, shape };
 }
 
-// The later flight beside the bare page of the same canvas, in each mode,
-// `rounds` times each (the medians printed with every round's total): the
-// goal is a flight within 1.3 times its bare page. Then one traced flight a
-// mode for the split of the page's main thread.
+// The later flight beside the bare page of the same canvas, in each mode:
+// first one flight under the browser's trace, for the split of the page's
+// main thread and the game's wakes a second; then `rounds` times each,
+// alternately, the flight, the bare page, and the bare page woken by a
+// timeout as often as the game's waits woke the page (what pacing costs
+// beside drawing); the medians printed with every round's total. The goal
+// is a flight within 1.3 times its bare page.
 async function laterFlights(browser, flight, rounds) {
   const address = options['bare-page'] ? await serveBarePage(options['bare-page']) : null;
   const seconds = (flight / 1000).toFixed(1);
@@ -340,8 +351,13 @@ async function laterFlights(browser, flight, rounds) {
   const median = (uses) => [...uses].sort((a, b) => a.total - b.total)[Math.floor(uses.length / 2)];
   const totals = (uses) => uses.map((use) => use.total.toFixed(1)).join(', ');
   for (const mode of ['even', 'sharp', 'integer']) {
-    const flights = [], bares = [];
-    let shape = null;
+    const { result: split, shape } = await laterFlight(browser, mode, async (page) => {
+      await page.tracing.start({ categories: ['toplevel', 'devtools.timeline', 'disabled-by-default-devtools.timeline', 'cc'] });
+      await sleep(flight);
+      return mainThreadSplit(JSON.parse(Buffer.from(await page.tracing.stop()).toString()).traceEvents);
+    });
+    const wakes = Math.round(split.wakesPerSecond);
+    const flights = [], bares = [], woken = [];
     for (let round = 0; round < rounds; ++round) {
       const later = await laterFlight(browser, mode, async (page) => {
         const frames = () => page.evaluate(() => window.volmark.framesDrawn || 0);
@@ -351,32 +367,53 @@ async function laterFlights(browser, flight, rounds) {
         return use;
       });
       flights.push(later.result);
-      shape = later.shape;
-      if (address) bares.push(await barePage(browser, address, shape, bareWindow));
+      if (!address) continue;
+      bares.push(await barePage(browser, address, shape, bareWindow));
+      woken.push(await barePage(browser, address, { ...shape, wakes }, bareWindow));
     }
     const game = median(flights);
     console.log(`later flight and explosion, ${mode}, unwatched: ${useText(game, true)}, ${game.framesPerSecond.toFixed(0)}` +
                 ` frames/s over ${seconds} s after the bar is full (median of ${rounds}: ${totals(flights)})`);
-    if (bares.length) {
-      const bare = median(bares);
-      console.log(`bare page, ${mode} (canvas ${shape.canvas} at ${shape.place}, ${shape.rendering}): ${useText(bare, true)},` +
-                  ` ${bare.framesPerSecond.toFixed(0)} frames/s over ${(bareWindow / 1000).toFixed(1)} s (median of ${rounds}: ${totals(bares)})`);
-      console.log(`later flight / bare page, ${mode}: ${(game.total / bare.total).toFixed(2)} (goal: 1.3 at most)`);
-    }
-    const { result: split } = await laterFlight(browser, mode, async (page) => {
-      await page.tracing.start({ categories: ['toplevel', 'devtools.timeline', 'disabled-by-default-devtools.timeline', 'cc'] });
-      await sleep(flight);
-      return mainThreadSplit(JSON.parse(Buffer.from(await page.tracing.stop()).toString()).traceEvents);
-    });
-    console.log(`later flight, ${mode}, traced, the page's main thread: ${split}`);
+    console.log(`later flight, ${mode}, traced, the page's main thread: ${split.text}`);
+    if (!address) continue;
+    const bare = median(bares), bareWoken = median(woken);
+    const bareText = (use) => `${useText(use, true)}, ${use.framesPerSecond.toFixed(0)} frames/s over ${(bareWindow / 1000).toFixed(1)} s`;
+    console.log(`bare page, ${mode} (canvas ${shape.canvas} at ${shape.place}, ${shape.rendering}): ${bareText(bare)}` +
+                ` (median of ${rounds}: ${totals(bares)})`);
+    console.log(`bare page, ${mode}, woken ${wakes} times a second: ${bareText(bareWoken)} (median of ${rounds}: ${totals(woken)})`);
+    console.log(`later flight / bare page, ${mode}: ${(game.total / bare.total).toFixed(2)} (goal: 1.3 at most); of the` +
+                ` flight's ${game.total.toFixed(1)} %, drawing and compositing as the bare page ${bare.total.toFixed(1)},` +
+                ` waking as often ${(bareWoken.total - bare.total).toFixed(1)}, the game's steps and the rest` +
+                ` ${(game.total - bareWoken.total).toFixed(1)}`);
   }
 }
+
+// The steep shot's wall time, three times, each on a fresh page (sorted).
+async function shotWalls(browser) {
+  const walls = [];
+  for (let i = 0; i < 3; ++i) {
+    const page = await open(browser, true);
+    await toFirstBanner(page);
+    if (i === 0 && options['banner-pngs']) {
+      (await bannerPictures(page)).forEach((bytes, k) => fs.writeFileSync(`${options['banner-pngs']}-${k + 1}.png`, bytes));
+    }
+    walls.push(await steepShot(page, true));
+    await page.close();
+  }
+  walls.sort((a, b) => a - b);
+  console.log(`shot: median ${walls[1]} ms (${walls.join(', ')}) from SPACE down to the next banner or result`);
+  return walls;
+}
+
+// The flight alone: from the full bar (320 steps of pause(4) and their
+// pictures, some 1.4 s) to shortly before the shot's end.
+const flightWindow = (walls) => walls[0] - 1500 - 300;
 
 async function main() {
   const browser = await launchBrowser(options.browser, options.work);
   try {
     if (options.only === 'flights') {
-      await laterFlights(browser, 1000, Number(options.rounds || 3));
+      await laterFlights(browser, flightWindow(await shotWalls(browser)), Number(options.rounds || 3));
       return;
     }
     const firsts = [];
@@ -401,18 +438,7 @@ async function main() {
     }
 
     await page.close();
-    const walls = [];
-    for (let i = 0; i < 3; ++i) {
-      page = await open(browser, true);
-      await toFirstBanner(page);
-      if (i === 0 && options['banner-pngs']) {
-        (await bannerPictures(page)).forEach((bytes, k) => fs.writeFileSync(`${options['banner-pngs']}-${k + 1}.png`, bytes));
-      }
-      walls.push(await steepShot(page, true));
-      await page.close();
-    }
-    walls.sort((a, b) => a - b);
-    console.log(`shot: median ${walls[1]} ms (${walls.join(', ')}) from SPACE down to the next banner or result`);
+    const walls = await shotWalls(browser);
 
     page = await open(browser, true);
     await toFirstBanner(page);
@@ -420,10 +446,8 @@ async function main() {
     console.log(`shot, unwatched: ${await cpuOver(browser, walls[0] * 0.9)} over its first ${(walls[0] * 0.9 / 1000).toFixed(1)} s`);
     await shot;
     await page.close();
-    // The flight alone: from the full bar (320 steps of pause(4) and their
-    // pictures, some 1.4 s) to shortly before the shot's end, in each
-    // picture mode (even is the page's first choice).
-    const flight = walls[0] - 1500 - 300;
+    // The flight alone, in each picture mode (even is the page's first choice).
+    const flight = flightWindow(walls);
     for (const mode of ['even', 'sharp', 'integer']) {
       page = await open(browser, true, mode);
       await toFirstBanner(page);

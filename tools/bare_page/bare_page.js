@@ -4,7 +4,7 @@
 // picture, the middle of the 3-6 % that a flight's one bounding rectangle
 // covers in a frame); converts that rectangle through the colour table and
 // puts only it.
-// window.bare.frames counts the frames drawn.
+// window.bare.frames counts the frames drawn, window.bare.wakes the wakes.
 "use strict";
 
 (function () {
@@ -82,8 +82,23 @@
     requestAnimationFrame(frame);
   }
 
+  // With wakes=N, a timeout N times a second that does nothing: what the
+  // page pays for waking as often as the game's waits do, beside drawing.
+  const wakes = Number(query.get("wakes") || 0);
+  let woken = 0;
+  if (wakes > 0) {
+    const period = 1000 / wakes;
+    let due = performance.now();
+    const wake = () => {
+      ++woken;
+      due += period;
+      setTimeout(wake, Math.max(0, due - performance.now()));
+    };
+    wake();
+  }
+
   screenContext.imageSmoothingEnabled = false;
   put(0, 0, width, height);
   requestAnimationFrame(frame);
-  window.bare = { get frames() { return frames; } };
+  window.bare = { get frames() { return frames; }, get wakes() { return woken; } };
 })();
