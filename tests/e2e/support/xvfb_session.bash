@@ -60,6 +60,10 @@ require_tools() {
 # depth the game's colours need.
 start_xvfb() {
   local fd_file="$WORK_DIR/display"
+  # Emptied before the server starts, not by its redirection in the
+  # background: a second server's wait would otherwise read the first one's
+  # number.
+  : >"$fd_file"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" 2>"$WORK_DIR/xvfb.log" &
   XVFB_PID=$!
   local i
