@@ -20,7 +20,9 @@ constexpr KeyRow plain(uint8_t code, std::string_view name, uint16_t usage, Typi
 }
 constexpr KeyRow grey(uint8_t code, std::string_view name, uint16_t usage, Typing typing,
                       uint8_t controlByte = 0) {
-    return {{true, code}, name, usage, 0, typing, controlByte, false};
+    KeyRow row = plain(code, name, usage, typing, controlByte);
+    row.key.prefixed = true;
+    return row;
 }
 
 // USB HID usages of the keyboard page that the rows below spell out, in the
