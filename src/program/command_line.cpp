@@ -107,6 +107,12 @@ const OptionRow options[] = {
          line.site = value;
          return value.empty() ? std::string{"must name a folder"} : std::string{};
      }},
+    {"listen", "ADDRESS", "with --host: its relay listens at ADDRESS only (such as\n"
+     "127.0.0.1 for this machine alone; default every network)",
+     [](CommandLine& line, std::string_view value) {
+         line.listen = value;
+         return value.empty() ? std::string{"must name an address"} : std::string{};
+     }},
     {"join", "URL#CODE", "join the match of the room CODE on the relay at URL",
      [](CommandLine& line, std::string_view value) { return roomFrom(line.joinRoom, value); }},
     {"watch", "URL#CODE", "watch the match of the room CODE (its watch code)",
@@ -232,6 +238,9 @@ CommandLine checkCombinations(CommandLine line) {
     if (!line.relayUrl.empty() && !line.host) return failure("option '--relay' needs --host");
     if (!line.site.empty() && (!line.host || !line.relayUrl.empty())) {
         return failure("option '--site' needs --host without --relay");
+    }
+    if (!line.listen.empty() && (!line.host || !line.relayUrl.empty())) {
+        return failure("option '--listen' needs --host without --relay");
     }
     return line;
 }

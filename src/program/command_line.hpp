@@ -35,8 +35,8 @@ struct CommandLine {
     bool fast = false;       // --fast: played as quickly as the machine goes
     bool verify = false;     // --verify: no window, every frame checked
     // Playing together over the network (a relay's rooms): --host, with
-    // --relay=URL on another relay or --site=DIR for its own, and
-    // --join=URL#CODE or --watch=URL#CODE.
+    // --relay=URL on another relay or --site=DIR and --listen=ADDRESS for
+    // its own, and --join=URL#CODE or --watch=URL#CODE.
     struct Room {
         std::string url;
         std::string code;
@@ -44,6 +44,7 @@ struct CommandLine {
     bool host = false;
     std::string relayUrl;
     std::string site;
+    std::string listen;  // empty: the hosted relay listens on every network
     Room joinRoom;
     Room watchRoom;
     bool together() const { return host || !joinRoom.url.empty() || !watchRoom.url.empty(); }

@@ -20,22 +20,23 @@ namespace {
 constexpr int64_t connectWait = 5'000'000;
 
 // The relay that `--host` runs inside the program, on its own thread, for
-// as long as the program runs.
+// as long as the program runs; at the end it tells every device why the
+// room goes.
 class HostedRelay {
 public:
-    explicit HostedRelay(const std::string& site) : server_(listen(site)) {
+    HostedRelay(const std::string& site, const std::string& listen) : server_(start(site, listen)) {
         thread_ = std::thread([this] { server_->run(); });
     }
     ~HostedRelay() {
-        server_->stop();
+        server_->closeAndStop("the host's program has ended, and with it the room", 2'000'000);
         thread_.join();
     }
     uint16_t port() const { return server_->port(); }
 
 private:
-    static std::unique_ptr<relay::RelayServer> listen(const std::string& site) {
+    static std::unique_ptr<relay::RelayServer> start(const std::string& site, const std::string& listen) {
         relay::RelayServerOptions options;
-        options.server.address = "0.0.0.0";
+        options.server.address = listen.empty() ? "0.0.0.0" : listen;
         options.server.site = site;
         options.server.port = relay::defaultPort;
         try {
@@ -56,28 +57,33 @@ std::unique_ptr<network::WebSocketClient> connect(const std::string& url) {
     return std::make_unique<network::WebSocketClient>(*parts, connectWait);
 }
 
-void tellCodes(const std::vector<std::string>& relays, const RoomCodes& codes, bool site, uint16_t port) {
+// The hosts a hosted relay is reached at: the address it listens at, or
+// for every network this machine's address on each and its own loopback.
+std::vector<std::string> hostedHosts(const std::string& listen) {
+    if (!listen.empty() && listen != "0.0.0.0" && listen != "::") {
+        return {listen.find(':') == std::string::npos ? listen : "[" + listen + "]"};
+    }
+    std::vector<std::string> hosts = network::localAddresses();
+    hosts.push_back("127.0.0.1");
+    return hosts;
+}
+
+void tellCodes(const std::vector<std::string>& relays, const RoomCodes& codes) {
     for (const std::string& relay : relays) {
         std::printf("volmark: to play, join with   volmark --join=%s#%s\n", relay.c_str(), codes.play.c_str());
         std::printf("volmark: to watch, join with  volmark --watch=%s#%s\n", relay.c_str(), codes.watch.c_str());
     }
-    if (site) {
-        for (const std::string& address : network::localAddresses()) {
-            std::printf("volmark: in a browser, open   http://%s:%u/ (codes as above)\n", address.c_str(), port);
-        }
-    }
-    std::fflush(stdout);
 }
 
-// The relay addresses a hosted room is joined at: this machine's on each
-// of its networks, and its own loopback.
-std::vector<std::string> hostedAddresses(uint16_t port) {
+void tellHosted(const std::vector<std::string>& hosts, const RoomCodes& codes, bool site, uint16_t port) {
     std::vector<std::string> relays;
-    for (const std::string& address : network::localAddresses()) {
-        relays.push_back("ws://" + address + ":" + std::to_string(port) + "/");
+    for (const std::string& host : hosts) relays.push_back("ws://" + host + ":" + std::to_string(port) + "/");
+    tellCodes(relays, codes);
+    if (site) {
+        for (const std::string& host : hosts) {
+            std::printf("volmark: in a browser, open   http://%s:%u/ (codes as above)\n", host.c_str(), port);
+        }
     }
-    relays.push_back("ws://127.0.0.1:" + std::to_string(port) + "/");
-    return relays;
 }
 
 std::unique_ptr<NetworkTransport> enterRoom(const CommandLine& line, Platform& backend, const std::string& dataFolder,
@@ -85,19 +91,20 @@ std::unique_ptr<NetworkTransport> enterRoom(const CommandLine& line, Platform& b
     if (line.host) {
         std::string url = line.relayUrl;
         if (url.empty()) {
-            hosted = std::make_unique<HostedRelay>(line.site);
-            url = "ws://127.0.0.1:" + std::to_string(hosted->port()) + "/";
+            hosted = std::make_unique<HostedRelay>(line.site, line.listen);
+            url = "ws://" + hostedHosts(line.listen).back() + ":" + std::to_string(hosted->port()) + "/";
         }
         const std::string start =
             session::startOfLog(programVersion(), dataFolder, backend.secondsSinceMidnight());
         auto transport = NetworkTransport::open(connect(url), start);
         if (hosted) {
             std::printf("volmark: hosting a room on this program's relay; it closes when this program does\n");
-            tellCodes(hostedAddresses(hosted->port()), transport->codes(), !line.site.empty(), hosted->port());
+            tellHosted(hostedHosts(line.listen), transport->codes(), !line.site.empty(), hosted->port());
         } else {
             std::printf("volmark: hosting a room on %s\n", url.c_str());
-            tellCodes({url}, transport->codes(), false, 0);
+            tellCodes({url}, transport->codes());
         }
+        std::fflush(stdout);
         return transport;
     }
     const bool watch = line.joinRoom.url.empty();

@@ -4,8 +4,9 @@
 // options open a socket.
 //
 // --host without --relay runs a relay inside the program, listening on
-// every network of the machine at port 8470 (or any free one when that is
-// taken); the room and the relay close with the program.
+// every network of the machine (or at --listen's address only) at port
+// 8470, or any free one when that is taken; the room and the relay close
+// with the program, every device told why.
 
 #include <cstdio>
 #include <string>

@@ -30,6 +30,9 @@ public:
     // Serves until stop() (which any thread may call).
     void run() { server_.run(*this); }
     void stop() { server_.stop(); }
+    // Closes every room, each device told `reason`, then stops (within
+    // `within` microseconds at most); any thread may call it.
+    void closeAndStop(const std::string& reason, int64_t within) { server_.closeAndStop(reason, within); }
     std::string deliveryTimes() const { return server_.deliveryTimes(); }
 
 private:

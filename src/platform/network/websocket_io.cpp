@@ -70,7 +70,11 @@ struct WebSocketServer::Impl {
     net::io_context ioc{1};
     tcp::acceptor acceptor{ioc};
     net::steady_timer tickTimer{ioc};
+    net::steady_timer stopTimer{ioc};
     ServerHandler* handler = nullptr;
+    // closeAndStop(): the connections it closed that have not gone yet.
+    bool stopping = false;
+    std::size_t stillClosing = 0;
     uint64_t nextId = 1;
     // Shared with every connection's slot, which may outlive the rest when
     // the io_context drops its waiting handlers.
@@ -85,6 +89,7 @@ struct WebSocketServer::Impl {
     void accept();
     void afterHandler();
     void gone(uint64_t id);
+    void closedAtStop();
     bool originAllowed(const http::request<http::empty_body>& request) const;
 };
 
@@ -238,8 +243,10 @@ struct Peer : std::enable_shared_from_this<Peer> {
         outTimer.cancel();
         beast::error_code ignored;
         beast::get_lowest_layer(ws).socket().close(ignored);
+        if (closedAtStop) return server.closedAtStop();
         server.gone(id);
     }
+    bool closedAtStop = false;
 };
 
 // A connection before its WebSocket handshake: one HTTP request after
@@ -398,6 +405,10 @@ void WebSocketServer::Impl::afterHandler() {
     });
 }
 
+void WebSocketServer::Impl::closedAtStop() {
+    if (--stillClosing == 0) ioc.stop();
+}
+
 void WebSocketServer::Impl::gone(uint64_t id) {
     if (peers.erase(id) == 0) return;
     handler->disconnected(id);
@@ -435,6 +446,30 @@ void WebSocketServer::run(ServerHandler& handler) {
 }
 
 void WebSocketServer::stop() { impl_->ioc.stop(); }
+
+void WebSocketServer::closeAndStop(const std::string& reason, int64_t within) {
+    net::post(impl_->ioc, [s = impl_.get(), reason, within] {
+        if (s->stopping) return;
+        s->stopping = true;
+        beast::error_code ignored;
+        s->acceptor.close(ignored);
+        s->tickTimer.cancel();
+        // The handler hears of none of them: it is done with.
+        std::map<uint64_t, std::shared_ptr<Peer>> open = std::move(s->peers);
+        s->peers.clear();
+        for (auto& [id, peer] : open) {
+            if (peer->ended) continue;
+            peer->closedAtStop = true;
+            ++s->stillClosing;
+            peer->closeWith(reason);
+        }
+        if (s->stillClosing == 0) return s->ioc.stop();
+        s->stopTimer.expires_after(micros(within));
+        s->stopTimer.async_wait([s](beast::error_code error) {
+            if (!error) s->ioc.stop();
+        });
+    });
+}
 
 std::string WebSocketServer::deliveryTimes() const {
     std::vector<int64_t> times = impl_->deliveries;

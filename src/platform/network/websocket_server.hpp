@@ -70,6 +70,11 @@ public:
     void run(ServerHandler& handler);
     // From any thread: closes every connection and makes run() return.
     void stop();
+    // From any thread: takes no more connections, closes every open one
+    // with `reason` (a Closing message, then the WebSocket close), and
+    // makes run() return once they have gone, or after `within`
+    // microseconds whatever they do.
+    void closeAndStop(const std::string& reason, int64_t within);
 
     // For the handler, on run()'s thread: a message to a connection, and a
     // connection closed with a reason (sent as a Closing message first).

@@ -19,6 +19,7 @@ TEST(TogetherOptions, HostJoinAndWatchAreRead) {
     EXPECT_TRUE(host.host);
     EXPECT_EQ(host.relayUrl, "ws://relay.example:8470/");
     EXPECT_TRUE(host.together());
+    EXPECT_EQ(parse({"--host", "--listen=127.0.0.1"}).listen, "127.0.0.1");
     const CommandLine join = parse({"--join=ws://127.0.0.1:8470/#bcdf-ghjk-mnpr-stvz"});
     EXPECT_EQ(join.joinRoom.url, "ws://127.0.0.1:8470/");
     EXPECT_EQ(join.joinRoom.code, "bcdf-ghjk-mnpr-stvz");
@@ -42,6 +43,9 @@ TEST(TogetherOptions, SenselessCombinationsAreRefused) {
         {{"--relay=ws://h:1/"}, "option '--relay' needs --host"},
         {{"--site=site"}, "option '--site' needs --host without --relay"},
         {{"--host", "--relay=ws://h:1/", "--site=site"}, "option '--site' needs --host without --relay"},
+        {{"--listen=127.0.0.1"}, "option '--listen' needs --host without --relay"},
+        {{"--host", "--relay=ws://h:1/", "--listen=127.0.0.1"}, "option '--listen' needs --host without --relay"},
+        {{"--host", "--listen="}, "must name an address"},
     };
     for (const Case& c : cases) {
         const CommandLine line = parse(c.arguments);
