@@ -13,135 +13,30 @@
 //                                     the program's version changes
 //
 // runs in the working directory, whose data/ the game reads (and may save
-// to: run it in a copy). The script is a text file of lines
-//
-//   clock SECONDS          the time of day at the start (the random seed)
-//   AT press KEY           AT in virtual milliseconds from the start
-//   AT release KEY
-//   AT tap KEY [HOLD]      press, and release HOLD milliseconds later (50)
-//   AT type TEXT           a typed key; \r, \0, \\ and \xNN as in C
-//
-// where KEY is space, enter, escape, up, down, or a set-1 make code. Lines
-// starting with # are comments. The session must end the program (Exit in
-// the main menu, say) before the script runs out. LAST.ppm, if given, gets
-// the last picture shown, which helps to see where a script went astray.
+// to: run it in a copy). The script is a key script as
+// platform/headless/key_script.hpp describes it. The session must end the
+// program (Exit in the main menu, say) before the script runs out.
+// LAST.ppm, if given, gets the last picture shown, which helps to see where
+// a script went astray.
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
-#include "platform/headless/headless_platform.hpp"
+#include "platform/headless/key_script.hpp"
 #include "program/data_folder.hpp"
 #include "program/program_version.hpp"
 #include "program/replay/recording_platform.hpp"
 #include "program/replay/replay_session.hpp"
-#include "platform/set1.hpp"
 #include "shell/startup.hpp"
 #include "shell/shared/state.hpp"
 
 namespace {
 
 using namespace volmark;
-
-// The scripted backend with a time of day: the clock reads the start time
-// plus the virtual time gone by.
-class ScriptedMachine : public HeadlessPlatform {
-public:
-    double startSeconds = 43200.0;
-    double secondsSinceMidnight() override { return startSeconds + static_cast<double>(now()) / 1e6; }
-};
-
-bool keyCode(const std::string& word, uint8_t& code) {
-    static const std::map<std::string, uint8_t> names{{"space", set1::space}, {"enter", set1::enter},
-                                                      {"escape", set1::escape}, {"up", set1::up},
-                                                      {"down", set1::down}};
-    if (auto named = names.find(word); named != names.end()) {
-        code = named->second;
-        return true;
-    }
-    try {
-        std::size_t used = 0;
-        int value = std::stoi(word, &used);
-        if (used != word.size() || value < 0 || value >= set1::codeCount) return false;
-        code = static_cast<uint8_t>(value);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-bool unescape(const std::string& text, std::string& out) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') {
-            out += text[i];
-            continue;
-        }
-        if (++i == text.size()) return false;
-        switch (text[i]) {
-            case 'r': out += '\r'; break;
-            case '0': out += '\0'; break;
-            case '\\': out += '\\'; break;
-            case 'x': {
-                const std::string digits = text.substr(i + 1, 2);
-                if (digits.size() != 2 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
-                    return false;
-                }
-                out += static_cast<char>(std::stoi(digits, nullptr, 16));
-                i += 2;
-                break;
-            }
-            default: return false;
-        }
-    }
-    return !out.empty();
-}
-
-bool readScript(std::istream& in, ScriptedMachine& machine) {
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::istringstream words(line);
-        std::string first, action, argument;
-        if (!(words >> first) || first[0] == '#') continue;
-        bool good = true;
-        if (first == "clock") {
-            good = static_cast<bool>(words >> machine.startSeconds);
-        } else {
-            double atMilliseconds = 0, hold = 50;
-            uint8_t code = 0;
-            std::string typed;
-            try {
-                atMilliseconds = std::stod(first);
-            } catch (const std::exception&) {
-                good = false;
-            }
-            const int64_t at = static_cast<int64_t>(atMilliseconds * 1000.0 + 0.5);
-            good = good && static_cast<bool>(words >> action >> argument);
-            if (good && action == "type") {
-                good = unescape(argument, typed);
-                if (good) machine.typeAt(at, typed);
-            } else if (good && (action == "press" || action == "release" || action == "tap")) {
-                good = keyCode(argument, code);
-                if (good && action == "press") machine.pressAt(at, code);
-                if (good && action == "release") machine.releaseAt(at, code);
-                if (good && action == "tap") {
-                    words >> hold;
-                    machine.tapAt(at, code, static_cast<int64_t>(hold * 1000.0 + 0.5));
-                }
-            } else {
-                good = false;
-            }
-        }
-        if (!good) {
-            std::cerr << "record_replay: line " << number << " of the script: " << line << "\n";
-            return false;
-        }
-    }
-    return true;
-}
 
 void writePicture(const char* path, const HeadlessPlatform& machine) {
     std::ofstream out(path, std::ios::binary);
@@ -245,12 +140,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     ScriptedMachine machine;
-    std::ifstream script(argv[1]);
-    if (!script) {
+    std::ifstream scriptFile(argv[1]);
+    if (!scriptFile) {
         std::cerr << "record_replay: cannot read " << argv[1] << "\n";
         return 2;
     }
-    if (!readScript(script, machine)) return 2;
+    std::string problem;
+    const std::optional<KeyScript> script = readKeyScript(scriptFile, problem);
+    if (!script) {
+        std::cerr << "record_replay: " << argv[1] << ": " << problem << "\n";
+        return 2;
+    }
+    script->load(machine);
     machine.setTimeLimit(3'600'000'000);
 
     // The fixtures are recorded again over their old files.
