@@ -10,7 +10,8 @@
 # and the watcher say the same "N frames match", and the log each kept
 # verifies with --play LOG --verify in a folder with none of the host's
 # files. The log is kept as BUILD_DIR/e2e_play_together.vmr for the relay's
-# measurements (tools/measure_relay.sh).
+# measurements (tools/measure_relay.sh); PLAY_TOGETHER_DELAY=10000 plays
+# it at the shipped pace for them (default 1000, ten times as fast).
 #   play_together.sh STAGE_DIR BUILD_DIR
 source "$(dirname "$0")/support/prologue.bash" "$@"
 require_tools
@@ -20,7 +21,9 @@ RELAY_PROGRAM="$BUILD/volmark-relay"
 [[ -x "$BUILD/record_replay" ]] || fail "no record_replay in $BUILD"
 
 # A small delay keeps the animations quick and the test short.
-private_stage "$STAGE" 1000
+DELAY="${PLAY_TOGETHER_DELAY:-1000}"
+[[ "$DELAY" =~ ^[0-9]+$ ]] || fail "PLAY_TOGETHER_DELAY must be a number: $DELAY"
+private_stage "$STAGE" "$DELAY"
 HOST_DIR="$WORK_DIR/host"
 mv "$GAME_DIR" "$HOST_DIR"
 cp -r "$HOST_DIR" "$WORK_DIR/guest"
@@ -143,6 +146,10 @@ result_on() {
     on "$1" screen_is "result_$1" "$NORMAL" 0 60 319 199 "big:52:85:100:3:3:DRAW" "big:52:110:100:3:3:GAME"
 }
 
+# A time of the game's pace: the aim and the power move DELAY / 1000 times
+# slower than at the test's own pace.
+paced() { awk -v t="$1" -v d="$DELAY" 'BEGIN { printf "%.3f", t * d / 1000 }'; }
+
 # The turns, as the whole-session test plays them; players 1 and 3 press on
 # the host, player 2 on the guest, until the host is gone.
 aims=(0.3 0.15 0.25 0.1 0.35 0.2 0.4)
@@ -150,7 +157,7 @@ powers=(0.1 0.06 0.03 0.12 0.08 0.04 0.11)
 turns=0
 killed=""
 watching=""
-deadline=$((SECONDS + 60))
+deadline=$((SECONDS + 60 * (DELAY + 999) / 1000))
 looker=host
 while true; do
   ((SECONDS < deadline)) || { say_all; fail "no result after $turns turns"; }
@@ -159,9 +166,9 @@ while true; do
     presser=guest
     [[ "$TURN" -ne 2 && -z "$killed" ]] && presser=host
     on "$presser" tap space
-    sleep "${aims[turns % ${#aims[@]}]}"
+    sleep "$(paced "${aims[turns % ${#aims[@]}]}")"
     if ((turns < 6)); then
-      on "$presser" xdotool keydown space sleep "${powers[turns % ${#powers[@]}]}" keyup space
+      on "$presser" xdotool keydown space sleep "$(paced "${powers[turns % ${#powers[@]}]}")" keyup space
     else
       on "$presser" xdotool keydown space sleep 0.005 keyup space
     fi
