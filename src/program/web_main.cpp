@@ -2,6 +2,10 @@
 // the data folder packed into the site. The settings the browser keeps are
 // put in place first, so the game starts with the player's own.
 //
+// The page may have asked for a session (host, join or watch, from its
+// panel or its link): the game then runs as the page's replica of it, and
+// a room that cannot be entered leaves the page to play alone.
+//
 // When the game ends (after the credits, or a fatal stop), the page keeps
 // the last text console in view and offers to start again; after a stop
 // caused by a settings file it also offers to put back the shipped one.
@@ -9,12 +13,14 @@
 #include <emscripten.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/file_services.hpp"
 #include "platform/web/browser_storage.hpp"
 #include "platform/web/web_platform.hpp"
 #include "program/data_folder.hpp"
+#include "program/page_session.hpp"
 #include "program/run_game.hpp"
 
 namespace {
@@ -43,7 +49,8 @@ int main() {
     // It lives on after the game ends: the page still draws the last screen
     // from its display memory.
     static volmark::web::WebPlatform page;
-    const int status = volmark::runGame(page, dataFolder);
+    const std::optional<int> played = volmark::playPageSession(page, dataFolder);
+    const int status = played ? *played : volmark::runGame(page, dataFolder);
     page_ended(status, settingsFileBehindStop(status).c_str());
     return status;
 }

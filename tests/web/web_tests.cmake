@@ -15,6 +15,8 @@
 #                         keys under Xvfb, checked alike under Node
 #   web_browser           the site in headless Chromium with real key events
 #                         (tests/web/browser.sh)
+#   web_page_together     a match between the desktop program and a page through
+#                         the relay, with a watcher page (tests/web/page_together.sh)
 set(VOLMARK_WEB_SITE ${CMAKE_SOURCE_DIR}/build-web CACHE PATH "The browser build's site, checked by the web_ tests")
 set(VOLMARK_WEB_BUILD ${CMAKE_SOURCE_DIR}/build-web-obj CACHE PATH
   "The browser build's folder, with the replay checker and the arithmetic probe for Node")
@@ -57,6 +59,13 @@ add_test(NAME web_browser
 # cores): it starts among the first, like the long display tests.
 set_tests_properties(web_browser PROPERTIES TIMEOUT 300 COST 40)
 list(APPEND WEB_TEST_NAMES web_browser)
+
+# The page joins a desktop-hosted room on the relay that serves it; some
+# 20-40 s, most of it waiting on the browser and the desktop program.
+add_test(NAME web_page_together
+  COMMAND bash ${WEB_TESTS}/page_together.sh ${VOLMARK_WEB_SITE} ${STAGE_DIR} ${CMAKE_BINARY_DIR})
+set_tests_properties(web_page_together PROPERTIES TIMEOUT 240 COST 30)
+list(APPEND WEB_TEST_NAMES web_page_together)
 
 # 77: the browser build is not there (tests/web/browser_build.bash).
 set_tests_properties(${WEB_TEST_NAMES} PROPERTIES SKIP_RETURN_CODE 77 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -98,7 +98,7 @@ const std::map<std::string, std::set<std::string>> mayInclude{
     {"platform/png", {"platform/png"}},
     {"platform/headless", {"platform", "platform/backend", "platform/headless"}},
     {"platform/sdl", {"platform", "platform/backend", "platform/png", "platform/sdl"}},
-    {"platform/web", {"platform", "platform/backend", "platform/web"}},
+    {"platform/web", {"platform", "platform/backend", "platform/network", "platform/web"}},
     {"platform/network", {"platform", "platform/network"}},
     {"display", {"platform", "shell/shared", "display"}},
     {"shell/shared", {"platform", "display", "shell/shared"}},

@@ -1,0 +1,204 @@
+// A match between the desktop program (under Xvfb, hosting through the
+// relay, pressed by xdotool) and one browser page in headless Chromium
+// (joined by its link, pressed by puppeteer's keyboard), each player
+// pressing only on their own device; run by page_together.sh, which checks
+// the logs afterwards.
+//
+// The lead goes to the page and back in the main menu; the page, leading,
+// is hidden and leaves the lead to the desktop by itself, then comes back as
+// a follower; in the match, player 1 presses on the desktop and player 2 on
+// the page, so the lead changes at every turn. A second page, in a browser
+// context of its own, joins as a watcher once the match is under way: it
+// catches up and shows the leader's frame. The desktop ends the match with
+// ESC and leaves through the credits; both pages follow to the log's end,
+// and their logs are written to --work for the script.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const puppeteer = require('puppeteer-core');
+const { commandOptions, sleep } = require('./site_page.js');
+const { Session } = require('./page_session.js');
+
+const options = commandOptions();
+const HEADER = ['big:19:6:100:5:5:Volmark', 'plain:19:50:247:v1.0 alpha by pale_Quorn'];
+const menuTexts = (item) => [...HEADER, 'big:10:68:245:2:1:Main menu',
+  ...['New game', 'Options', 'Change palette', 'Exit'].map((name, i) =>
+    `plain:10:${85 + 10 * i}:${i + 1 === item ? 247 : 240}:${name}`)];
+const banner = (player) => [`plain:10:190:247:Player ${player}'s turn, press SPACE`];
+const BANNER_RECT = [0, 190, 319, 199];
+
+// The desktop's keyboard: xdotool on its X server.
+function desktop(...args) {
+  execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: options.display } });
+}
+const desktopTap = (key) => desktop('key', '--delay', '100', key);
+
+async function waitFor(what, seconds, test) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const value = await test();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`${what} did not come within ${seconds} s`);
+    await sleep(100);
+  }
+}
+
+const view = (page) => page.evaluate(() => {
+  const s = window.volmark.session;
+  return { phase: s.phase, device: s.device, leader: s.leader, leading: s.leading, away: s.away,
+           caughtUp: s.caughtUp, frameDigest: s.frameDigest, logFrameDigest: s.logFrameDigest,
+           lines: s.lines, problem: s.problem, catchUp: s.catchUp };
+});
+
+// A page in a browser context of its own, with the timers of a page in the
+// background left at their pace (the test's pages are never in front).
+async function openPage(browser, url, name, problems) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.on('pageerror', (error) => problems.push(`${name}: page error: ${error.message}`));
+  page.on('console', (message) => { if (message.type() === 'error') problems.push(`${name}: ${message.text()}`); });
+  await page.goto(url);
+  await page.waitForFunction(() => window.volmark && window.volmark.session && window.volmark.session.phase === 'playing',
+    { timeout: 15000 }).catch(async () => {
+    throw new Error(`${name} did not enter the room: ${JSON.stringify(await view(page))}`);
+  });
+  await page.focus('#screen');
+  return new Session(page, options, name);
+}
+
+// Hides or shows the page as switching tabs does, for the page's script.
+function setHidden(page, hidden) {
+  return page.evaluate((hidden) => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+// Taps `key` with `press` until `done` holds, three times at most: a
+// follower behind the log lets a press go by rather than ask for the lead.
+async function pressUntil(what, press, done) {
+  for (let attempt = 0; attempt < 3; ++attempt) {
+    await press();
+    const end = Date.now() + 3000;
+    while (Date.now() < end) {
+      if (await done()) return;
+      await sleep(100);
+    }
+  }
+  throw new Error(`${what} did not come`);
+}
+
+async function writeLog(page, file) {
+  const log = await waitFor(`the log of ${file}`, 20, () => page.evaluate(() => window.volmark.session.logBase64()));
+  fs.writeFileSync(path.join(options.work, file), Buffer.from(log, 'base64'));
+}
+
+async function run(browser) {
+  const problems = [];
+  const player = await openPage(browser, `${options.url}#join=${options.play}`, 'page', problems);
+  const onPage = () => view(player.page);
+  await player.expect('the menu on the page', 15, [0, 0, 319, 199], menuTexts(1));
+
+  // The lead to the page and back, each by a press on its own device.
+  await pressUntil('the page\'s Down', () => player.tap('ArrowDown'),
+    async () => (await onPage()).leading && await player.shows([0, 0, 319, 199], menuTexts(2)));
+  console.log('menu: the page took the lead with its Down');
+  await pressUntil('the desktop\'s Up', () => desktopTap('Up'),
+    async () => (await onPage()).leader === 1 && await player.shows([0, 0, 319, 199], menuTexts(1)));
+  console.log('menu: the desktop took it back with its Up');
+  await pressUntil('the page\'s Down again', () => player.tap('ArrowDown'), async () => (await onPage()).leading);
+
+  // Hidden, the page leaves the lead as a lost leader does; shown again it
+  // comes back to the room as a new device that follows.
+  const before = (await onPage()).device;
+  await setHidden(player.page, true);
+  await waitFor('the page leaving the room while hidden', 10, async () => (await onPage()).away);
+  await sleep(500);
+  await setHidden(player.page, false);
+  // The log it takes again says the relay gave the lead to the desktop.
+  const back = await waitFor('the page back in the room', 15, async () => {
+    const now = await onPage();
+    return !now.away && now.device > before && now.caughtUp && now.leader === 1 ? now : null;
+  });
+  console.log(`hidden: the page (device ${before}) left the lead to the desktop, and came back as device ${back.device}`);
+  await player.expect('the menu after the page came back', 10, [0, 0, 319, 199], menuTexts(2));
+  await pressUntil('the desktop\'s Up after', () => desktopTap('Up'),
+    () => player.shows([0, 0, 319, 199], menuTexts(1)));
+
+  // A match of two: player 1 on the desktop, player 2 on the page.
+  desktopTap('space');
+  await player.expect('the setup dialog', 10, [0, 80, 319, 88], ['plain:10:80:247:Input number of players (2-6):']);
+  desktopTap('2');
+  desktopTap('n');
+  let watcher = null;
+  const shots = [[300, 120], [250, 90]];
+  for (let turn = 0; turn < 2; ++turn) {
+    const number = turn + 1;
+    await player.expect(`player ${number}'s banner`, 20, BANNER_RECT, banner(number));
+    const [aim, power] = shots[turn];
+    if (number === 1) {
+      desktopTap('space');
+      await sleep(aim);
+      desktop('keydown', 'space', 'sleep', String(power / 1000), 'keyup', 'space');
+    } else {
+      await pressUntil('the page\'s SPACE at its turn', () => player.tap('Space'), async () => (await onPage()).leading);
+      await sleep(aim);
+      await player.hold('Space', power);
+    }
+    console.log(`turn ${number}: pressed on the ${number === 1 ? 'desktop' : 'page'}`);
+    if (!watcher) {
+      // Joined under way: the whole log so far, played at full speed.
+      watcher = await openPage(browser, `${options.url}#watch=${options.watch}`, 'watcher', problems);
+      const caught = await waitFor('the watcher caught up', 30, async () => {
+        const now = await view(watcher.page);
+        return now.catchUp ? now : null;
+      });
+      console.log(`watcher: caught up with ${caught.catchUp.frames} frames in ${caught.catchUp.milliseconds.toFixed(0)} ms`);
+    }
+  }
+  // Player 1's banner again: everyone shows the leader's frame.
+  await player.expect('player 1\'s banner again', 20, BANNER_RECT, banner(1));
+  await waitFor('the watcher showing the leader\'s frame', 10, async () => {
+    const [p, w] = [await onPage(), await view(watcher.page)];
+    return w.frameDigest === w.logFrameDigest && w.frameDigest === p.logFrameDigest && p.frameDigest === p.logFrameDigest;
+  });
+  await watcher.expect('the banner on the watcher', 5, BANNER_RECT, banner(1));
+  console.log('watcher: shows the leader\'s frame');
+
+  // The desktop ends the match and leaves through the credits.
+  desktop('keydown', 'Escape', 'sleep', '0.5', 'keyup', 'Escape');
+  await player.expect('the menu after the match', 15, [0, 0, 319, 199], menuTexts(1));
+  for (const key of ['Down', 'Down', 'Down']) desktopTap(key);
+  await player.expect('Exit highlighted', 10, [0, 0, 319, 199], menuTexts(4));
+  desktopTap('space');
+  await sleep(1000);
+  desktopTap('x');
+  for (const [session, file] of [[player, 'page.vmr'], [watcher, 'watcher.vmr']]) {
+    await waitFor(`${session.name}'s end`, 30, async () => (await view(session.page)).phase === 'ended');
+    await writeLog(session.page, file);
+    const said = (await view(session.page)).lines;
+    fs.writeFileSync(path.join(options.work, `${session.name}.lines`), said.join('\n') + '\n');
+  }
+  if (problems.length > 0) throw new Error(problems.join('\n'));
+}
+
+(async () => {
+  const browser = await puppeteer.launch({
+    executablePath: options.browser, headless: true,
+    userDataDir: fs.mkdtempSync(path.join(options.work, 'profile-')),
+    args: ['--no-sandbox', '--no-first-run', '--disable-gpu', '--disable-background-timer-throttling',
+      '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows'],
+  });
+  let status = 0;
+  try {
+    await run(browser);
+  } catch (error) {
+    console.error(`page_together: ${error.message}`);
+    status = 1;
+  } finally {
+    await browser.close();
+  }
+  process.exit(status);
+})();
