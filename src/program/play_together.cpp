@@ -6,6 +6,7 @@
 
 #include "platform/network/local_addresses.hpp"
 #include "platform/network/websocket_client.hpp"
+#include "program/device_transport.hpp"
 #include "program/network_transport.hpp"
 #include "program/program_version.hpp"
 #include "program/run_game.hpp"
@@ -131,9 +132,20 @@ int playTogether(const CommandLine& line, Platform& backend, const std::string& 
         keepLog({}, recording);
         return 1;
     }
+    // A device that joined a match under way says how fast it caught up
+    // (tools/measure_catch_up.sh compares it with the page's).
+    DeviceTransport::Hooks hooks;
+    hooks.caughtUp = [](const CatchUp& catchUp) {
+        const double seconds = static_cast<double>(catchUp.microseconds) / 1e6;
+        std::fprintf(stderr, "session: caught up with %llu frames in %.3f s (%.0f frames/s)\n",
+                     static_cast<unsigned long long>(catchUp.frames), seconds,
+                     seconds > 0 ? static_cast<double>(catchUp.frames) / seconds : 0.0);
+    };
+    DeviceTransport device(std::move(transport), hooks);
     session::SessionPlatform::Options options;
     options.keepFolder = ".";
-    session::SessionPlatform platform(backend, *transport, options);
+    session::SessionPlatform platform(backend, device, options);
+    device.attach(platform);
     const session::RunGame run = [&](Platform& game, const std::string& dataPath) {
         return runGame(game, dataPath, stopReason);
     };
@@ -146,7 +158,7 @@ int playTogether(const CommandLine& line, Platform& backend, const std::string& 
         std::fprintf(stderr, "session: %llu frames match (this device led at the end)\n",
                      static_cast<unsigned long long>(platform.frames()));
     }
-    transport->leave();
+    device.leave();
     keepLog(platform.log().bytes(), recording);
     return status;
 }
