@@ -264,6 +264,10 @@
 
   function onKey(event, down) {
     if (!running || asking) return;
+    // A device's own keyboard typing into the on-screen keys' field sends
+    // keys with no place (no code): what they type goes into the field,
+    // whose input becomes key presses (page-touch-keys.js).
+    if (event.code === "" && event.target instanceof Element && event.target.hasAttribute("data-types-for-game")) return;
     // F12 is the browser's alone, as it is the desktop backend's: it never
     // reaches the game.
     if (event.code === "F12") return;
@@ -586,7 +590,9 @@
       document.exitFullscreen().catch(() => {});
       return;
     }
-    const game = $("game");
+    // With the on-screen keys shown, the page around the picture goes full
+    // screen, so that they stay beside it.
+    const game = document.body.classList.contains("touch-keys") ? document.querySelector("main") : $("game");
     if (!game.requestFullscreen) return;
     game.requestFullscreen().then(() => {
       // In full screen ESC belongs to the game where the browser lets a
@@ -721,6 +727,11 @@
     storage,
     unreadableNotice,
     ended,
+    // A press or release of an on-screen key, sent as the keyboard's key
+    // with that code and key would be (stamp: the touch's event.timeStamp).
+    touchKey(down, code, key, stamp) {
+      if (running && !asking) queue({ kind: down ? 1 : 2, flags: 0, code, key }, stamp);
+    },
     failed(what) {
       running = false;
       if (location.protocol === "file:") return;  // the page's notice says why
@@ -793,6 +804,9 @@
     requestDraw();
   });
   window.addEventListener("resize", requestDraw);
+  // The picture's area also changes with the page around it (the on-screen
+  // keys shown or hidden).
+  if (globalThis.ResizeObserver) new ResizeObserver(requestDraw).observe($("game"));
 
   // Opened as a file the game cannot start (the browser loads neither its
   // module nor its data): the notice takes the place of the picture and of

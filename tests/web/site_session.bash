@@ -7,15 +7,19 @@ WEB_TESTS="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # install_puppeteer BUILD_DIR: puppeteer-core at the version that
 # tests/web/package-lock.json pins, installed by `npm ci` into
 # BUILD_DIR/web-test/ (it downloads no browser), and again only when the
-# lock file changes; sets MODULES.
+# lock file changes; sets MODULES. The browser tests running side by side
+# share the folder: one installs while the others wait for it.
 install_puppeteer() {
   MODULES="$1/web-test"
   mkdir -p "$MODULES"
+  exec {install_lock}>"$MODULES/.install-lock"
+  flock "$install_lock" || fail "could not lock $MODULES for the install"
   if ! cmp -s "$WEB_TESTS/package-lock.json" "$MODULES/package-lock.json" || [[ ! -d "$MODULES/node_modules" ]]; then
     cp "$WEB_TESTS/package.json" "$WEB_TESTS/package-lock.json" "$MODULES/"
     (cd "$MODULES" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error) ||
       fail "npm ci could not install puppeteer-core into $MODULES"
   fi
+  exec {install_lock}>&-
 }
 
 # serve_site SITE_DIR: the site served as a static host would, by

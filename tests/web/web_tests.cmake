@@ -17,6 +17,8 @@
 #                         (tests/web/browser.sh)
 #   web_page_together     a match between the desktop program and a page through
 #                         the relay, with a watcher page (tests/web/page_together.sh)
+#   web_touch_keys        the page's on-screen keys, played by touch events
+#                         (tests/web/touch_keys.sh)
 set(VOLMARK_WEB_SITE ${CMAKE_SOURCE_DIR}/build-web CACHE PATH "The browser build's site, checked by the web_ tests")
 set(VOLMARK_WEB_BUILD ${CMAKE_SOURCE_DIR}/build-web-obj CACHE PATH
   "The browser build's folder, with the replay checker and the arithmetic probe for Node")
@@ -66,6 +68,10 @@ add_test(NAME web_page_together
   COMMAND bash ${WEB_TESTS}/page_together.sh ${VOLMARK_WEB_SITE} ${STAGE_DIR} ${CMAKE_BINARY_DIR})
 set_tests_properties(web_page_together PROPERTIES TIMEOUT 240 COST 30)
 list(APPEND WEB_TEST_NAMES web_page_together)
+
+add_test(NAME web_touch_keys COMMAND bash ${WEB_TESTS}/touch_keys.sh ${VOLMARK_WEB_SITE} ${CMAKE_BINARY_DIR})
+set_tests_properties(web_touch_keys PROPERTIES TIMEOUT 180)
+list(APPEND WEB_TEST_NAMES web_touch_keys)
 
 # 77: the browser build is not there (tests/web/browser_build.bash).
 set_tests_properties(${WEB_TEST_NAMES} PROPERTIES SKIP_RETURN_CODE 77 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})

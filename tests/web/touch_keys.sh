@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The page's on-screen keys in headless Chromium (the system's, /usr/bin/chromium
+# unless CHROMIUM says otherwise), driven by puppeteer-core's touchscreen:
+#   touch_keys.sh SITE_DIR BUILD_DIR
+# The site is served on 127.0.0.1 at a free port by web/serve.py; pictures
+# of a failure are left in BUILD_DIR/web-test/.
+set -uo pipefail
+SITE=$(realpath -m "$1")
+BUILD=$(realpath "$2")
+HERE=$(cd "$(dirname "$0")" && pwd)
+ROOT=$(cd "$HERE/../.." && pwd)
+source "$ROOT/tests/e2e/support/xvfb_session.bash"
+source "$HERE/site_session.bash"
+source "$HERE/browser_build.bash"
+need_browser_build "$SITE"/{index.html,page-touch-keys.js,volmark.js,volmark.wasm,volmark.data}
+command -v node >/dev/null && command -v npm >/dev/null && command -v python3 >/dev/null ||
+  fail "node, npm and python3 are needed; scripts/install-deps web installs them"
+require_probe "$BUILD"
+CHROMIUM=${CHROMIUM:-/usr/bin/chromium}
+[[ -x "$CHROMIUM" ]] || fail "no browser at $CHROMIUM; scripts/install-deps web installs chromium"
+
+install_puppeteer "$BUILD"
+serve_site "$SITE"
+NODE_PATH="$MODULES/node_modules" node "$HERE/touch_keys.js" --url "$URL" --browser "$CHROMIUM" \
+  --probe "$PROBE" --palettes "$ROOT/data" --work "$WORK_DIR" --keep "$MODULES" ||
+  fail "the on-screen keys test failed (pictures in $MODULES)"
