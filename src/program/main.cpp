@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     // made, before any window opens; --verify opens none at all.
     std::unique_ptr<volmark::replay::PlaybackSession> playback;
     if (!line.playPath.empty()) {
-        playback = volmark::openReplay(line.playPath, dataFolder);
+        playback = volmark::openReplay(line.playPath, dataFolder, volmark::DataFolderReach::startFolderOrOption);
         if (!playback) return 1;
     }
     std::unique_ptr<volmark::SdlPlatform> backend;
@@ -197,7 +197,8 @@ int main(int argc, char** argv) {
     // Started in another folder than the game's, the stop names only the
     // first settings file; the way out is said beside it.
     if (!playback && status != 0 && volmark::dataFolderMissing(dataFolder)) {
-        std::fputs(volmark::missingDataFolderHint(dataFolder).c_str(), stderr);
+        std::fputs(volmark::missingDataFolderHint(dataFolder, volmark::DataFolderReach::startFolderOrOption).c_str(),
+                   stderr);
     }
     // Started from the desktop's menu, the player sees no standard error:
     // the stop's reason goes into a box too, once the window has gone.

@@ -18,14 +18,15 @@ bool failedForTheDataFolder(const std::string& path, const std::string& dataFold
 
 }  // namespace
 
-std::unique_ptr<replay::PlaybackSession> openReplay(const std::string& path, const std::string& dataFolder) {
+std::unique_ptr<replay::PlaybackSession> openReplay(const std::string& path, const std::string& dataFolder,
+                                                    DataFolderReach reach) {
     std::string problem;
     std::unique_ptr<replay::PlaybackSession> playback = replay::PlaybackSession::open(path, dataFolder, problem);
     if (!playback) {
         // Started in the wrong folder, the first data file the recording
         // names is "missing"; where data/ is looked for says more.
         if (failedForTheDataFolder(path, dataFolder)) {
-            std::fputs(missingDataFolderHint(dataFolder).c_str(), stderr);
+            std::fputs(missingDataFolderHint(dataFolder, reach).c_str(), stderr);
         } else {
             std::fprintf(stderr, "replay: %s\n", problem.c_str());
         }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "program/data_folder.hpp"
 #include "program/replay/replay_session.hpp"
 
 namespace volmark {
@@ -12,8 +13,10 @@ namespace volmark {
 // Reads and checks the replay at `path` and makes its private copy of the
 // data folder `dataFolder`, before anything is drawn. What stops it goes to
 // standard error as "replay: ..." and gives nullptr, or, when the data folder
-// is not there at all, the line of missingDataFolderHint; a recording made by
-// another version of the program is said there too, and plays on.
-std::unique_ptr<replay::PlaybackSession> openReplay(const std::string& path, const std::string& dataFolder);
+// is not there at all, the line of missingDataFolderHint for the program's
+// way to the folder (reach); a recording made by another version of the
+// program is said there too, and plays on.
+std::unique_ptr<replay::PlaybackSession> openReplay(const std::string& path, const std::string& dataFolder,
+                                                    DataFolderReach reach);
 
 }  // namespace volmark

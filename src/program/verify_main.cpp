@@ -17,12 +17,13 @@ int main(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: volmark-verify FILE.vmr\n"
                    "Plays the recorded session FILE.vmr back without a display, in a copy of\n"
-                   "the data folder ./data/, and checks every frame against the recording.\n",
+                   "the data folder ./data/ of the working folder, and checks every frame\n"
+                   "against the recording.\n",
                    stderr);
         return 2;
     }
     std::unique_ptr<volmark::replay::PlaybackSession> playback =
-        volmark::openReplay(argv[1], volmark::defaultDataFolder);
+        volmark::openReplay(argv[1], volmark::defaultDataFolder, volmark::DataFolderReach::workingFolderOnly);
     if (!playback) return 1;
     volmark::Platform& game = playback->start(nullptr, false);
     return playback->finish(volmark::runGame(game, playback->dataPath()));

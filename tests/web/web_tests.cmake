@@ -11,6 +11,8 @@
 #   web_replay_refusals   damaged, foreign and missing replays, refused alike
 #   web_replay_other_version  one recorded by another version: the same warning
 #   web_arithmetic        the game's arithmetic, to the last bit, in both builds
+#   web_verifier_without_data  Node's volmark-verify.js in a folder without data/:
+#                         the hint names the way it has to the folder, which works
 #   web_whole_session     the session that e2e_whole_session records with real
 #                         keys under Xvfb, checked alike under Node
 #   web_browser           the site in headless Chromium with real key events
@@ -41,7 +43,10 @@ add_test(NAME web_replay_other_version
           ${CMAKE_SOURCE_DIR}/tests/replays/match_to_a_winner.vmr $<TARGET_FILE:record_replay>)
 add_test(NAME web_arithmetic
   COMMAND bash ${WEB_TESTS}/same_arithmetic.sh $<TARGET_FILE:arithmetic_probe> ${VOLMARK_WEB_BUILD}/arithmetic_probe.js)
-list(APPEND WEB_TEST_NAMES web_replay_refusals web_replay_other_version web_arithmetic)
+add_test(NAME web_verifier_without_data
+  COMMAND bash ${WEB_TESTS}/verifier_without_data.sh ${WEB_VERIFIER} ${CMAKE_SOURCE_DIR}/data
+          ${CMAKE_SOURCE_DIR}/tests/replays/match_to_a_winner.vmr)
+list(APPEND WEB_TEST_NAMES web_replay_refusals web_replay_other_version web_arithmetic web_verifier_without_data)
 
 # e2e_whole_session leaves its recording in the build folder (after it has
 # played back on the desktop); a run that selects this test alone runs that

@@ -30,9 +30,10 @@ protected:
     void TearDown() override { fs::remove_all(folder_); }
 
     // What openReplay says on standard error, and whether it opened.
-    std::string saidOpening(const std::string& replay, const std::string& dataFolder, bool& opened) {
+    std::string saidOpening(const std::string& replay, const std::string& dataFolder, bool& opened,
+                            DataFolderReach reach = DataFolderReach::startFolderOrOption) {
         ::testing::internal::CaptureStderr();
-        opened = openReplay(replay, dataFolder) != nullptr;
+        opened = openReplay(replay, dataFolder, reach) != nullptr;
         return ::testing::internal::GetCapturedStderr();
     }
 
@@ -53,17 +54,29 @@ protected:
     fs::path folder_;
 };
 
+// Each program names only the way it has to the folder: the desktop
+// program its starting folder and -C, the replay checker under Node (which
+// has no -C) its working folder.
 TEST_F(OpenReplayTest, WithoutADataFolderSaysWhereToStart) {
     const std::string dataFolder = (folder_ / "data").string() + "/";
-    bool opened = true;
-    const std::string said = saidOpening(recording(), dataFolder, opened);
-    EXPECT_FALSE(opened);
-    EXPECT_EQ(said, "volmark: there is no data folder at " + dataFolder +
-                        "; start volmark in the folder that holds data/, or name that folder with -C DIR\n");
-    EXPECT_EQ(said, missingDataFolderHint(dataFolder));
+    const struct {
+        DataFolderReach reach;
+        std::string way;
+    } programs[] = {
+        {DataFolderReach::startFolderOrOption,
+         "start volmark in the folder that holds data/, or name that folder with -C DIR"},
+        {DataFolderReach::workingFolderOnly, "run volmark-verify.js in the folder that holds data/"},
+    };
+    for (const auto& program : programs) {
+        bool opened = true;
+        const std::string said = saidOpening(recording(), dataFolder, opened, program.reach);
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(said, "volmark: there is no data folder at " + dataFolder + "; " + program.way + "\n");
+        EXPECT_EQ(said, missingDataFolderHint(dataFolder, program.reach));
+    }
     // A data folder given relative to the working folder is named absolute.
-    EXPECT_NE(missingDataFolderHint("./data/").find(fs::current_path().string() + "/data/;"), std::string::npos)
-        << missingDataFolderHint("./data/");
+    const std::string relative = missingDataFolderHint("./data/", DataFolderReach::workingFolderOnly);
+    EXPECT_NE(relative.find(fs::current_path().string() + "/data/;"), std::string::npos) << relative;
 }
 
 TEST_F(OpenReplayTest, OtherProblemsAreTheReplaysOwn) {
