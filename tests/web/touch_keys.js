@@ -11,7 +11,8 @@
 // menu's highlight, a touch cancelled by the browser lets its key go, SPACE
 // opens the setup dialog, the device's keyboard types the count, the answer
 // and a name (a word its suggestions correct as it is typed), ENTER ends a
-// name, and SPACE, held, builds the power bar and, released, fires.
+// name, and SPACE, held, builds the power bar and, released, fires; switched
+// off there, the keys stay off over a reload.
 'use strict';
 const { commandOptions, sleep, launchBrowser } = require('./site_page.js');
 const { listenForProblems, Session, start } = require('./page_session.js');
@@ -224,6 +225,11 @@ async function phonePage(browser) {
   await cancelledTouch(page, game);
   await setupByTouch(page, game);
   const shot = await powerByTouch(page, game);
+  // Switched off on the phone, they stay off over a reload.
+  await touch(page, 'touch-keys-on');
+  await expectShown(page, false, 'the switch unticked on the phone');
+  await start(page, options.url);
+  await expectShown(page, false, 'the phone\'s page reloaded after the switch was unticked');
   await context.close();
   return shot;
 }
@@ -238,6 +244,7 @@ async function main() {
     console.log('phone: Down and Up move the menu, a cancelled touch lets Down go');
     console.log('phone: the device\'s keyboard and ENTER fill the setup dialog');
     console.log(`phone: SPACE held builds power, released fires: ${shot}`);
+    console.log('phone: switched off, the keys stay off over a reload');
   } finally {
     await browser.close();
   }
