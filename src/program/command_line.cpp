@@ -97,7 +97,7 @@ const OptionRow options[] = {
          return std::string{};
      }},
     {"relay", "URL", "with --host: open the room on the relay at URL\n"
-     "(ws://HOST:PORT/)",
+     "(ws://HOST:PORT/ or wss://HOST/)",
      [](CommandLine& line, std::string_view value) {
          line.relayUrl = value;
          return value.empty() ? std::string{"must name a relay"} : std::string{};
@@ -117,6 +117,12 @@ const OptionRow options[] = {
      [](CommandLine& line, std::string_view value) { return roomFrom(line.joinRoom, value); }},
     {"watch", "URL#CODE", "watch the match of the room CODE (its watch code)",
      [](CommandLine& line, std::string_view value) { return roomFrom(line.watchRoom, value); }},
+    {"ca-file", "FILE", "with a wss:// relay: trust the certificate authorities of\n"
+     "FILE (PEM) besides the system's",
+     [](CommandLine& line, std::string_view value) {
+         line.caFile = value;
+         return value.empty() ? std::string{"must name a file"} : std::string{};
+     }},
     {"directory", "DIR",
      "run in the folder DIR, as if started there; the files\n"
      "of --record and --play are still found from here",
@@ -242,6 +248,9 @@ CommandLine checkCombinations(CommandLine line) {
     if (!line.listen.empty() && (!line.host || !line.relayUrl.empty())) {
         return failure("option '--listen' needs --host without --relay");
     }
+    if (!line.caFile.empty() && line.relayUrl.empty() && line.joinRoom.url.empty() && line.watchRoom.url.empty()) {
+        return failure("option '--ca-file' needs --host --relay, --join or --watch");
+    }
     return line;
 }
 
@@ -305,7 +314,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 }
 
 void resolveAgainst(CommandLine& line, const std::string& startFolder) {
-    for (std::string* path : {&line.recordPath, &line.playPath, &line.site}) {
+    for (std::string* path : {&line.recordPath, &line.playPath, &line.site, &line.caFile}) {
         if (!path->empty()) *path = (std::filesystem::path(startFolder) / *path).lexically_normal().string();
     }
 }

@@ -45,6 +45,7 @@ struct CommandLine {
     std::string relayUrl;
     std::string site;
     std::string listen;  // empty: the hosted relay listens on every network
+    std::string caFile;  // --ca-file: trusted for wss:// besides the system's store
     Room joinRoom;
     Room watchRoom;
     bool together() const { return host || !joinRoom.url.empty() || !watchRoom.url.empty(); }

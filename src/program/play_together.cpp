@@ -51,11 +51,11 @@ private:
     std::thread thread_;
 };
 
-std::unique_ptr<network::WebSocketClient> connect(const std::string& url) {
+std::unique_ptr<network::WebSocketClient> connect(const std::string& url, const std::string& caFile) {
     std::string problem;
     const std::optional<network::ClientUrl> parts = network::readClientUrl(url, problem);
     if (!parts) throw std::runtime_error(problem);
-    return std::make_unique<network::WebSocketClient>(*parts, connectWait);
+    return std::make_unique<network::WebSocketClient>(*parts, connectWait, caFile);
 }
 
 // The hosts a hosted relay is reached at: the address it listens at, or
@@ -97,7 +97,7 @@ std::unique_ptr<NetworkTransport> enterRoom(const CommandLine& line, Platform& b
         }
         const std::string start =
             session::startOfLog(programVersion(), dataFolder, backend.secondsSinceMidnight());
-        auto transport = NetworkTransport::open(connect(url), start);
+        auto transport = NetworkTransport::open(connect(url, line.caFile), start);
         if (hosted) {
             std::printf("volmark: hosting a room on this program's relay; it closes when this program does\n");
             tellHosted(hostedHosts(line.listen), transport->codes(), !line.site.empty(), hosted->port());
@@ -110,7 +110,7 @@ std::unique_ptr<NetworkTransport> enterRoom(const CommandLine& line, Platform& b
     }
     const bool watch = line.joinRoom.url.empty();
     const CommandLine::Room& room = watch ? line.watchRoom : line.joinRoom;
-    return NetworkTransport::join(connect(room.url), room.code, watch, programVersion());
+    return NetworkTransport::join(connect(room.url, line.caFile), room.code, watch, programVersion());
 }
 
 void keepLog(const std::string& log, std::FILE* recording) {

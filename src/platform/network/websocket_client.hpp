@@ -26,8 +26,11 @@ std::optional<ClientUrl> readClientUrl(const std::string& url, std::string& prob
 class WebSocketClient {
 public:
     // Connects within `timeout` microseconds; throws std::runtime_error
-    // saying why it cannot.
-    WebSocketClient(const ClientUrl& url, int64_t timeout);
+    // saying why it cannot. Over wss:// the relay's certificate must be
+    // made out to the URL's host and signed by an authority of the
+    // system's store, or of the PEM file `caFile` when one is named;
+    // there is no way round either check.
+    WebSocketClient(const ClientUrl& url, int64_t timeout, const std::string& caFile = {});
     ~WebSocketClient();
 
     // Queues a message; it goes out in order.

@@ -1,16 +1,21 @@
 // The WebSocket server and client on Boost.Beast and Asio (Debian's Boost,
-// header-only): the one file of the program that compiles them, since they
-// are slow to compile. Each server runs on one thread, its handler's, with
-// every connection's reads, writes and timers on one io_context; a client
-// runs its connection on a thread of its own.
+// header-only; TLS through OpenSSL): the one file of the program that
+// compiles them, since they are slow to compile. Each server runs on one
+// thread, its handler's, with every connection's reads, writes and timers
+// on one io_context; a client runs its connection on a thread of its own.
 
 // Asio 1.74's awaitable.hpp uses std::exchange without including <utility>.
 #include <utility>
 
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +26,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 
 #include "platform/network/relay_protocol.hpp"
 #include "platform/network/site_files.hpp"
@@ -537,10 +543,12 @@ std::optional<ClientUrl> readClientUrl(const std::string& url, std::string& prob
     return parts;
 }
 
+// What the game's thread and the connection's thread share, whatever the
+// stream below the WebSocket.
 struct WebSocketClient::Impl {
+    virtual ~Impl() = default;
+
     net::io_context ioc{1};
-    websocket::stream<beast::tcp_stream> ws{ioc};
-    beast::flat_buffer buffer;
     std::deque<std::string> outbox;
     bool writing = false;
     bool closing = false;
@@ -552,83 +560,200 @@ struct WebSocketClient::Impl {
     std::string closedReason;
     bool finished = false;
 
-    void read() {
-        ws.async_read(buffer, [this](beast::error_code error, std::size_t) {
-            if (error) return end(error);
-            std::lock_guard lock(mutex);
-            inbox.push_back(beast::buffers_to_string(buffer.data()));
-            buffer.consume(buffer.size());
-            arrived.notify_all();
-            read();
-        });
+    virtual void read() = 0;
+    virtual void writeNext() = 0;
+    virtual void closeNow() = 0;
+
+    void delivered(std::string message) {
+        std::lock_guard lock(mutex);
+        inbox.push_back(std::move(message));
+        arrived.notify_all();
     }
-    void writeNext() {
-        writing = true;
-        ws.async_write(net::buffer(outbox.front()), [this](beast::error_code error, std::size_t) {
-            writing = false;
-            if (error) return end(error);
-            outbox.pop_front();
-            if (!outbox.empty()) return writeNext();
-            if (closing) closeNow();
-        });
-    }
-    void closeNow() {
-        ws.async_close(websocket::close_code::normal, [this](beast::error_code) {});
-    }
-    void end(beast::error_code error) {
+    void end(beast::error_code error, const std::string& said) {
         std::lock_guard lock(mutex);
         if (closedReason.empty()) {
-            const std::string said(ws.reason().reason.data(), ws.reason().reason.size());
-            closedReason = !said.empty() ? said : error == websocket::error::closed ? "the relay closed the connection"
-                                                                                    : "the connection broke: " +
-                                                                                          error.message();
+            closedReason = !said.empty()                        ? said
+                           : error == websocket::error::closed ? "the relay closed the connection"
+                                                                : "the connection broke: " + error.message();
         }
         arrived.notify_all();
     }
 };
 
-WebSocketClient::WebSocketClient(const ClientUrl& url, int64_t timeout) : impl_(std::make_unique<Impl>()) {
-    if (url.secure) {
-        throw std::runtime_error("wss:// is not built into this program; connect with ws:// (on the LAN, or through "
-                                 "a tunnel to the relay)");
+namespace {
+
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+
+// The connection over a stream: beast::tcp_stream for ws://, TlsStream for
+// wss://.
+template <typename Stream>
+struct ClientOn : WebSocketClient::Impl {
+    template <typename... Layers>
+    explicit ClientOn(Layers&... layers) : ws(ioc, layers...) {}
+
+    websocket::stream<Stream> ws;
+    beast::flat_buffer buffer;
+
+    void read() override {
+        ws.async_read(buffer, [this](beast::error_code error, std::size_t) {
+            if (error) return end(error, std::string(ws.reason().reason.data(), ws.reason().reason.size()));
+            delivered(beast::buffers_to_string(buffer.data()));
+            buffer.consume(buffer.size());
+            read();
+        });
     }
-    Impl& c = *impl_;
+    void writeNext() override {
+        writing = true;
+        ws.async_write(net::buffer(outbox.front()), [this](beast::error_code error, std::size_t) {
+            writing = false;
+            if (error) return end(error, {});
+            outbox.pop_front();
+            if (!outbox.empty()) return writeNext();
+            if (closing) closeNow();
+        });
+    }
+    void closeNow() override {
+        ws.async_close(websocket::close_code::normal, [](beast::error_code) {});
+    }
+};
+
+// wss://: the TLS context lives before the stream and after it.
+struct TlsContext {
+    net::ssl::context tls{net::ssl::context::tls_client};
+};
+struct SecureClient : TlsContext, ClientOn<TlsStream> {
+    SecureClient() : ClientOn<TlsStream>(tls) {}
+};
+
+bool isAddress(const std::string& host) {
+    beast::error_code error;
+    net::ip::make_address(host, error);
+    return !error;
+}
+
+// The relay's certificate must lead to an authority of the system's store
+// (and of `caFile`, when one is named) and be made out to `host`: the
+// checks are OpenSSL's own, made during the handshake.
+void trustOnly(SecureClient& c, const std::string& host, const std::string& caFile) {
+    beast::error_code error;
+    c.tls.set_default_verify_paths(error);
+    if (!caFile.empty()) {
+        c.tls.load_verify_file(caFile, error);
+        if (error) throw std::runtime_error("cannot read the certificates of " + caFile + ": " + error.message());
+    }
+    // On the stream, not the context: the stream took the context's mode
+    // when it was made.
+    c.ws.next_layer().set_verify_mode(net::ssl::verify_peer);
+    SSL* ssl = c.ws.next_layer().native_handle();
+    X509_VERIFY_PARAM* wanted = SSL_get0_param(ssl);
+    if (isAddress(host)) {
+        X509_VERIFY_PARAM_set1_ip_asc(wanted, host.c_str());
+    } else {
+        // The name also tells a server of several sites which one is meant.
+        SSL_set_tlsext_host_name(ssl, host.c_str());
+        X509_VERIFY_PARAM_set_hostflags(wanted, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        X509_VERIFY_PARAM_set1_host(wanted, host.c_str(), 0);
+    }
+}
+
+// Why the TLS handshake failed, in the player's words where the relay's
+// certificate was refused.
+std::string tlsRefusal(SecureClient& c, const std::string& host, beast::error_code error) {
+    const long verdict = SSL_get_verify_result(c.ws.next_layer().native_handle());
+    switch (verdict) {
+        case X509_V_OK: return error.message();
+        case X509_V_ERR_HOSTNAME_MISMATCH:
+        case X509_V_ERR_IP_ADDRESS_MISMATCH:
+            return "the relay's certificate is refused: it is not made out to " + host;
+        case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+            return std::string("the relay's certificate is refused: no authority this machine trusts signed it (") +
+                   X509_verify_cert_error_string(verdict) + ")";
+        default:
+            return std::string("the relay's certificate is refused: ") + X509_verify_cert_error_string(verdict);
+    }
+}
+
+// Connects `c` to the relay within `timeout`: the name looked up, TCP,
+// TLS for wss://, then the WebSocket handshake. Throws saying which step
+// failed and why.
+template <typename Client>
+void connectClient(Client& c, const ClientUrl& url, int64_t timeout) {
+    constexpr bool secure = std::is_same_v<Client, SecureClient>;
     tcp::resolver resolver(c.ioc);
     beast::error_code failure = net::error::timed_out;
     std::string step = "connect to";
+    std::string why;
     // Whatever way the steps end, the connection's own timers may still
     // wait: the first end stops the loop.
     auto done = [&](beast::error_code error) {
         failure = error;
         c.ioc.stop();
     };
-    beast::get_lowest_layer(c.ws).expires_after(micros(timeout));
+    auto& tcpLayer = beast::get_lowest_layer(c.ws);
+    auto websocketHandshake = [&] {
+        step = "open a WebSocket with";
+        tcpLayer.expires_never();
+        websocket::stream_base::timeout options{};
+        options.handshake_timeout = micros(timeout);
+        options.idle_timeout = std::chrono::seconds(30);
+        options.keep_alive_pings = true;
+        c.ws.set_option(options);
+        withoutCompression(c.ws);
+        c.ws.read_message_max(longestMessage + 64);
+        c.ws.binary(true);
+        c.ws.async_handshake(url.host + ":" + url.port, url.path, done);
+    };
+    tcpLayer.expires_after(micros(timeout));
     resolver.async_resolve(url.host, url.port, [&](beast::error_code error, tcp::resolver::results_type found) {
         if (error) {
             step = "find";
             return done(error);
         }
-        beast::get_lowest_layer(c.ws).async_connect(found, [&](beast::error_code error, const tcp::endpoint&) {
+        tcpLayer.async_connect(found, [&](beast::error_code error, const tcp::endpoint&) {
             if (error) return done(error);
             beast::error_code ignored;
-            beast::get_lowest_layer(c.ws).socket().set_option(tcp::no_delay(true), ignored);
-            step = "open a WebSocket with";
-            beast::get_lowest_layer(c.ws).expires_never();
-            websocket::stream_base::timeout options{};
-            options.handshake_timeout = micros(timeout);
-            options.idle_timeout = std::chrono::seconds(30);
-            options.keep_alive_pings = true;
-            c.ws.set_option(options);
-            withoutCompression(c.ws);
-            c.ws.read_message_max(longestMessage + 64);
-            c.ws.binary(true);
-            c.ws.async_handshake(url.host + ":" + url.port, url.path, done);
+            tcpLayer.socket().set_option(tcp::no_delay(true), ignored);
+            if constexpr (secure) {
+                step = "open a TLS connection with";
+                c.ws.next_layer().async_handshake(net::ssl::stream_base::client, [&](beast::error_code error) {
+                    if (error) {
+                        why = tlsRefusal(c, url.host, error);
+                        return done(error);
+                    }
+                    websocketHandshake();
+                });
+            } else {
+                websocketHandshake();
+            }
         });
     });
     c.ioc.run_for(micros(timeout) + std::chrono::milliseconds(100));
     if (failure) {
-        throw std::runtime_error("cannot " + step + " " + url.host + " port " + url.port + ": " + failure.message());
+        throw std::runtime_error("cannot " + step + " " + url.host + " port " + url.port + ": " +
+                                 (why.empty() ? failure.message() : why));
     }
+}
+
+std::unique_ptr<WebSocketClient::Impl> connected(const ClientUrl& url, int64_t timeout, const std::string& caFile) {
+    if (url.secure) {
+        auto client = std::make_unique<SecureClient>();
+        trustOnly(*client, url.host, caFile);
+        connectClient(*client, url, timeout);
+        return client;
+    }
+    auto client = std::make_unique<ClientOn<beast::tcp_stream>>();
+    connectClient(*client, url, timeout);
+    return client;
+}
+
+}  // namespace
+
+WebSocketClient::WebSocketClient(const ClientUrl& url, int64_t timeout, const std::string& caFile)
+    : impl_(connected(url, timeout, caFile)) {
+    Impl& c = *impl_;
     c.ioc.restart();
     c.read();
     c.thread = std::thread([&c] {

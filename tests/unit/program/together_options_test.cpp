@@ -20,6 +20,7 @@ TEST(TogetherOptions, HostJoinAndWatchAreRead) {
     EXPECT_EQ(host.relayUrl, "ws://relay.example:8470/");
     EXPECT_TRUE(host.together());
     EXPECT_EQ(parse({"--host", "--listen=127.0.0.1"}).listen, "127.0.0.1");
+    EXPECT_EQ(parse({"--join=wss://relay.example/#c", "--ca-file=ca.pem"}).caFile, "ca.pem");
     const CommandLine join = parse({"--join=ws://127.0.0.1:8470/#bcdf-ghjk-mnpr-stvz"});
     EXPECT_EQ(join.joinRoom.url, "ws://127.0.0.1:8470/");
     EXPECT_EQ(join.joinRoom.code, "bcdf-ghjk-mnpr-stvz");
@@ -46,6 +47,8 @@ TEST(TogetherOptions, SenselessCombinationsAreRefused) {
         {{"--listen=127.0.0.1"}, "option '--listen' needs --host without --relay"},
         {{"--host", "--relay=ws://h:1/", "--listen=127.0.0.1"}, "option '--listen' needs --host without --relay"},
         {{"--host", "--listen="}, "must name an address"},
+        {{"--host", "--ca-file=ca.pem"}, "option '--ca-file' needs --host --relay, --join or --watch"},
+        {{"--ca-file=ca.pem"}, "option '--ca-file' needs --host --relay, --join or --watch"},
     };
     for (const Case& c : cases) {
         const CommandLine line = parse(c.arguments);
