@@ -7,6 +7,7 @@
 # program stops, saying why.
 #   hosted_relay.sh STAGE_DIR BUILD_DIR
 source "$(dirname "$0")/support/prologue.bash" "$@"
+source "$(dirname "$0")/support/together.bash"
 require_tools
 require_probe "$BUILD"
 
@@ -15,60 +16,6 @@ HOST_DIR="$WORK_DIR/host"
 mv "$GAME_DIR" "$HOST_DIR"
 cp -r "$HOST_DIR" "$WORK_DIR/guest"
 NORMAL="$HOST_DIR/data/normal.pal"
-
-declare -A DISPLAYS PIDS
-start_program() {  # start_program WHO OPTION...: on an X server of its own
-  local who="$1"
-  shift
-  start_xvfb
-  stop_on_exit "$XVFB_PID"
-  XVFB_PID=""
-  DISPLAYS[$who]="$DISPLAY"
-  (cd "$WORK_DIR/$who" && exec ./volmark "$@" --keep-taps >"$WORK_DIR/$who.out" 2>"$WORK_DIR/$who.err" </dev/null) &
-  PIDS[$who]=$!
-  stop_on_exit "${PIDS[$who]}"
-}
-on() {
-  local who="$1"
-  shift
-  DISPLAY="${DISPLAYS[$who]}" "$@"
-}
-alive() { kill -0 "${PIDS[$1]}" 2>/dev/null; }
-say_all() {
-  local who
-  for who in host guest; do
-    echo "--- $who stdout:"
-    cat "$WORK_DIR/$who.out"
-    echo "--- $who stderr:"
-    cat "$WORK_DIR/$who.err"
-  done >&2
-}
-wait_until() {  # wait_until SECONDS WHAT COMMAND...
-  local end=$((SECONDS + $1)) what="$2"
-  shift 2
-  until "$@"; do
-    ((SECONDS < end)) || { say_all; fail "$what did not come within the time: ${VERDICT:-}"; }
-    sleep 0.1
-  done
-}
-# press_until WHO KEY WHAT COMMAND...: taps KEY on WHO's program until
-# COMMAND holds, three times at most (a follower still catching up lets a
-# press go by rather than ask for the lead with it).
-press_until() {
-  local who="$1" key="$2" what="$3" try end
-  shift 3
-  for try in 1 2 3; do
-    on "$who" tap "$key"
-    end=$((SECONDS + 3))
-    until "$@"; do
-      ((SECONDS < end)) || continue 2
-      sleep 0.1
-    done
-    return 0
-  done
-  say_all
-  fail "$what did not come: ${VERDICT:-}"
-}
 
 start_program host --host --listen=127.0.0.1
 wait_until 15 "the host's codes" grep -q 'to watch' "$WORK_DIR/host.out"
@@ -93,17 +40,6 @@ fi
 
 start_program guest --join="${PLAYS[0]}"
 
-HEADER=("big:19:6:100:5:5:Volmark" "plain:19:50:247:v1.0 alpha by pale_Quorn")
-menu_up() {  # menu_up WHO ITEM
-  local items=("${HEADER[@]}" "big:10:68:245:2:1:Main menu") i=1 item colour
-  for item in "New game" "Options" "Change palette" "Exit"; do
-    colour=240
-    ((i == $2)) && colour=247
-    items+=("plain:10:$((75 + 10 * i)):$colour:$item")
-    i=$((i + 1))
-  done
-  on "$1" screen_is "menu_$1" "$NORMAL" 0 0 319 199 "${items[@]}"
-}
 setup_on() {
   on "$1" screen_is "setup_$1" "$NORMAL" 0 0 319 88 "${HEADER[@]}" \
     "big:10:65:247:2:1:New game" "plain:10:80:247:Input number of players (2-6):"

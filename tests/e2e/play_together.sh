@@ -14,6 +14,7 @@
 # it at the shipped pace for them (default 1000, ten times as fast).
 #   play_together.sh STAGE_DIR BUILD_DIR
 source "$(dirname "$0")/support/prologue.bash" "$@"
+source "$(dirname "$0")/support/together.bash"
 require_tools
 require_probe "$BUILD"
 RELAY_PROGRAM="$BUILD/volmark-relay"
@@ -40,81 +41,12 @@ for _ in $(seq 100); do grep -q 'rooms at' "$WORK_DIR/relay.out" && break; sleep
 RELAY=$(sed -n 's/^volmark-relay: rooms at \(ws:[^ ]*\)$/\1/p' "$WORK_DIR/relay.out")
 [[ "$RELAY" == ws://127.0.0.1:* ]] || fail "the relay did not say where it listens: $(cat "$WORK_DIR/relay.err")"
 
-# Each program on a display of its own: a press goes to one program only.
-declare -A DISPLAYS PIDS
-start_program() {
-  local who="$1"
-  shift
-  start_xvfb
-  stop_on_exit "$XVFB_PID"
-  XVFB_PID=""
-  DISPLAYS[$who]="$DISPLAY"
-  # Every tap acts (--keep-taps), however busy the machine: the test's
-  # presses must not be lost to a game that polled too late.
-  (cd "$WORK_DIR/$who" && exec ./volmark "$@" --keep-taps --record "$WORK_DIR/$who.vmr" \
-    >"$WORK_DIR/$who.out" 2>"$WORK_DIR/$who.err" </dev/null) &
-  PIDS[$who]=$!
-  stop_on_exit "${PIDS[$who]}"
-}
-on() {
-  local who="$1"
-  shift
-  DISPLAY="${DISPLAYS[$who]}" "$@"
-}
-alive() { kill -0 "${PIDS[$1]}" 2>/dev/null; }
-say_all() {
-  local who
-  for who in host guest watcher; do
-    [[ -s "$WORK_DIR/$who.err" ]] && { echo "--- $who stderr:"; cat "$WORK_DIR/$who.err"; }
-  done >&2
-}
-
-start_program host --host --relay="$RELAY"
+start_program host --host --relay="$RELAY" --record "$WORK_DIR/host.vmr"
 for _ in $(seq 100); do grep -q 'to watch' "$WORK_DIR/host.out" && break; sleep 0.05; done
 PLAY=$(sed -n 's/^volmark: to play, join with *volmark --join=\(.*\)$/\1/p' "$WORK_DIR/host.out")
 WATCH=$(sed -n 's/^volmark: to watch, join with *volmark --watch=\(.*\)$/\1/p' "$WORK_DIR/host.out")
 [[ "$PLAY" == "$RELAY#"* && "$WATCH" == "$RELAY#"* ]] || { say_all; fail "the host gave no codes: $(cat "$WORK_DIR/host.out")"; }
-start_program guest --join="$PLAY"
-
-HEADER=("big:19:6:100:5:5:Volmark" "plain:19:50:247:v1.0 alpha by pale_Quorn")
-menu_up() {  # menu_up WHO ITEM
-  local items=("${HEADER[@]}" "big:10:68:245:2:1:Main menu") i=1 item colour
-  for item in "New game" "Options" "Change palette" "Exit"; do
-    colour=240
-    ((i == $2)) && colour=247
-    items+=("plain:10:$((75 + 10 * i)):$colour:$item")
-    i=$((i + 1))
-  done
-  on "$1" screen_is "menu_$1" "$NORMAL" 0 0 319 199 "${items[@]}"
-}
-wait_until() {  # wait_until SECONDS WHAT COMMAND...
-  local end=$((SECONDS + $1)) what="$2"
-  shift 2
-  until "$@"; do
-    ((SECONDS < end)) || { say_all; fail "$what did not come within the time: $VERDICT"; }
-    sleep 0.1
-  done
-}
-
-# press_until WHO KEY WHAT COMMAND...: taps KEY on WHO's program until
-# COMMAND holds, three times at most. A follower that is behind the log
-# (on a busy machine) lets a press go by rather than ask for the lead with
-# it, so a press that changed nothing in 3 s is made again.
-press_until() {
-  local who="$1" key="$2" what="$3" try end
-  shift 3
-  for try in 1 2 3; do
-    on "$who" tap "$key"
-    end=$((SECONDS + 3))
-    until "$@"; do
-      ((SECONDS < end)) || continue 2
-      sleep 0.1
-    done
-    return 0
-  done
-  say_all
-  fail "$what did not come: $VERDICT"
-}
+start_program guest --join="$PLAY" --record "$WORK_DIR/guest.vmr"
 
 wait_until 10 "the host's menu" menu_up host 1
 wait_until 10 "the guest's menu" menu_up guest 1
@@ -176,7 +108,7 @@ while true; do
     echo "turn $turns: player $TURN pressed on the $presser's program"
     if [[ -z "$watching" ]]; then
       # The watcher joins a match under way, at the log's length by now.
-      start_program watcher --watch="$WATCH"
+      start_program watcher --watch="$WATCH" --record "$WORK_DIR/watcher.vmr"
       watching=yes
     fi
     if [[ -z "$killed" && "$presser" == host && $turns -ge 3 ]]; then

@@ -8,6 +8,7 @@
 # and a join without --ca-file are refused, each saying why.
 #   secure_relay.sh STAGE_DIR BUILD_DIR
 source "$(dirname "$0")/support/prologue.bash" "$@"
+source "$(dirname "$0")/support/together.bash"
 require_tools
 require_probe "$BUILD"
 RELAY_PROGRAM="$BUILD/volmark-relay"
@@ -83,60 +84,6 @@ PROXY_PORT=$(head -n1 "$WORK_DIR/proxy.out")
 [[ "$PROXY_PORT" =~ ^[0-9]+$ ]] || fail "the TLS proxy did not start: $(cat "$WORK_DIR/proxy.err")"
 SECURE="wss://localhost:$PROXY_PORT/"
 
-declare -A DISPLAYS PIDS
-start_program() {  # start_program WHO OPTION...: on an X server of its own
-  local who="$1"
-  shift
-  start_xvfb
-  stop_on_exit "$XVFB_PID"
-  XVFB_PID=""
-  DISPLAYS[$who]="$DISPLAY"
-  (cd "$WORK_DIR/$who" && exec ./volmark "$@" --keep-taps >"$WORK_DIR/$who.out" 2>"$WORK_DIR/$who.err" </dev/null) &
-  PIDS[$who]=$!
-  stop_on_exit "${PIDS[$who]}"
-}
-on() {
-  local who="$1"
-  shift
-  DISPLAY="${DISPLAYS[$who]}" "$@"
-}
-say_all() {
-  local who
-  for who in host guest; do
-    [[ -f "$WORK_DIR/$who.err" ]] || continue
-    echo "--- $who stdout:"
-    cat "$WORK_DIR/$who.out"
-    echo "--- $who stderr:"
-    cat "$WORK_DIR/$who.err"
-  done >&2
-}
-wait_until() {  # wait_until SECONDS WHAT COMMAND...
-  local end=$((SECONDS + $1)) what="$2"
-  shift 2
-  until "$@"; do
-    ((SECONDS < end)) || { say_all; fail "$what did not come within the time: ${VERDICT:-}"; }
-    sleep 0.1
-  done
-}
-# press_until WHO KEY WHAT COMMAND...: taps KEY on WHO's program until
-# COMMAND holds, three times at most (a follower still catching up lets a
-# press go by rather than ask for the lead with it).
-press_until() {
-  local who="$1" key="$2" what="$3" try end
-  shift 3
-  for try in 1 2 3; do
-    on "$who" tap "$key"
-    end=$((SECONDS + 3))
-    until "$@"; do
-      ((SECONDS < end)) || continue 2
-      sleep 0.1
-    done
-    return 0
-  done
-  say_all
-  fail "$what did not come: ${VERDICT:-}"
-}
-
 start_xvfb
 stop_on_exit "$XVFB_PID"
 XVFB_PID=""
@@ -168,20 +115,8 @@ wait_until 15 "the host's codes" grep -q 'to watch' "$WORK_DIR/host.out"
 PLAY=$(sed -n 's/^volmark: to play, join with *volmark --join=\(.*\)$/\1/p' "$WORK_DIR/host.out")
 [[ "$PLAY" == "$SECURE#"* ]] || { say_all; fail "the host gave no play code at $SECURE"; }
 
-
 start_program guest --join="$PLAY" --ca-file="$CA"
 
-HEADER=("big:19:6:100:5:5:Volmark" "plain:19:50:247:v1.0 alpha by pale_Quorn")
-menu_up() {  # menu_up WHO ITEM
-  local items=("${HEADER[@]}" "big:10:68:245:2:1:Main menu") i=1 item colour
-  for item in "New game" "Options" "Change palette" "Exit"; do
-    colour=240
-    ((i == $2)) && colour=247
-    items+=("plain:10:$((75 + 10 * i)):$colour:$item")
-    i=$((i + 1))
-  done
-  on "$1" screen_is "menu_$1" "$NORMAL" 0 0 319 199 "${items[@]}"
-}
 wait_until 15 "the host's menu" menu_up host 1
 wait_until 15 "the guest's menu" menu_up guest 1
 press_until guest Down "the guest's Down on the host" menu_up host 2
