@@ -65,7 +65,9 @@ struct WebSocketClient::Impl {
     bool closed = false;
 };
 
-WebSocketClient::WebSocketClient(const ClientUrl& url, int64_t timeout)
+// The browser checks a wss:// relay's certificate against its own store:
+// the page names no authority file.
+WebSocketClient::WebSocketClient(const ClientUrl& url, int64_t timeout, const std::string& /*caFile*/)
     : impl_(std::make_unique<Impl>()) {
     const std::string address = addressOf(url);
     impl_->socket = socket_open(address.c_str());
