@@ -250,7 +250,20 @@
   let inputWaiter = null;
   let running = false;  // the game runs and reads keys
 
-  function queue(event) {
+  // Every event carries its time on the page's clock (performance.now()):
+  // the game takes it at its first key read whose own time is as late, so
+  // that a key reaches the step of the game it came in. A key event's time
+  // is the browser's stamp of it (event.timeStamp), taken from the same
+  // clock; a stamp more than a second ahead is of no such clock and is
+  // taken as now. No event is stamped before the one queued ahead of it, so
+  // events keep their order, keys and the others alike.
+  const farthestStampAhead = 1000;
+
+  function queue(event, stamp) {
+    const now = performance.now();
+    let at = Number.isFinite(stamp) && stamp <= now + farthestStampAhead ? stamp : now;
+    if (events.length > 0) at = Math.max(at, events[events.length - 1].stamp);
+    event.stamp = at;
     events.push(event);
     if (inputWaiter) inputWaiter();
   }
@@ -304,11 +317,11 @@
     if (event.code === "CapsLock" && lockSendsOneEvent) {
       // One event per press, a keydown when the lock goes on and a keyup
       // when it goes off: the game gets a whole press for each.
-      queue({ ...report, kind: 1 });
-      queue({ ...report, kind: 2 });
+      queue({ ...report, kind: 1 }, event.timeStamp);
+      queue({ ...report, kind: 2 }, event.timeStamp);
       return;
     }
-    queue(report);
+    queue(report, event.timeStamp);
   }
 
   // macOS browsers report CapsLock as held while the lock is on.
@@ -689,15 +702,20 @@
       console.warn(text);
       if (text.startsWith("volmark: ")) errorLines.push(text);
     },
-    takeEvent() {
+    // The first event if it is stamped at or before `upTo`, the game time of
+    // the read; later ones wait for later reads.
+    takeEvent(upTo) {
       if (events.length === 0 && padsConnected > 0 && performance.now() - lastPadPoll > 8) pollPads();
-      return events.shift();
+      return events.length > 0 && events[0].stamp <= upTo ? events.shift() : undefined;
     },
-    // Resolves once an event waits or the time is up; with a controller
-    // plugged in, its buttons are looked at every frame meanwhile.
+    // Resolves once an event waits whose time has come, or the time is up;
+    // with a controller plugged in, its buttons are looked at every frame
+    // meanwhile.
     waitForInput(milliseconds) {
       return new Promise((resolve) => {
-        if (events.length > 0) { resolve(); return; }
+        const untilFirst = events.length > 0 ? events[0].stamp - performance.now() : Infinity;
+        if (untilFirst <= 0) { resolve(); return; }
+        milliseconds = Math.min(milliseconds, untilFirst);
         let timer = 0, poller = 0;
         const done = () => {
           clearTimeout(timer);

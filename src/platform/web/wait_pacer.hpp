@@ -2,30 +2,37 @@
 // The pace of the game's waits in a browser page. The game runs on the
 // page's one thread and must give control back to the browser for keys to
 // arrive and pictures to be shown; but a browser holds chained timeouts to
-// some 4 ms, so sleeping in every short wait (a flight waits about 2 ms a
-// step) would slow the game down to half its speed or less.
+// some 4 ms and wakes them late, so sleeping in every short wait (a flight
+// waits about 2 ms a step, the power bar 4.1 ms) would slow the game down
+// to half its speed or less, and wake the page hundreds of times a second.
 //
-// So the waits run against a deadline, and what one wait leaves over
-// carries into the next: a wait whose deadline lies more than the timer
-// resolution ahead gives control to the browser until the deadline; one
-// whose deadline is nearer only lets the browser run what is pending (a
-// message to itself, which no browser holds back) and returns, and the next
-// wait lasts that much longer; one that a late timeout made overrun makes
-// the next one shorter, by up to a frame's worth. Over any stretch longer
-// than a frame, the time spent is what the waits asked for, and the work
-// between them counts on top as it does on the desktop.
+// So the game keeps a clock of its own, its game time: the deadlines of its
+// waits, one after the other (what one wait overran comes off the next, by
+// up to a frame's worth beyond the planned lag), plus the work between them,
+// which counts on top as it does on the desktop. Over any stretch longer
+// than a frame the time spent is what the waits asked for.
 //
-// Every wait gives control to the browser at least once, so the keys read
-// after it take every key event that came before it, as the desktop's do;
-// where the browser tells whether an input event waits (Chromium's
-// isInputPending), a wait that would yield for that alone does not when
-// none does, which spares a flight some hundred wakes a second. At least
-// once a frame the game yields anyway, so keys arrive and pictures are
-// shown during any work. The steps between two sleeps read the keys at
-// nearly one instant, so the game runs no further ahead of its clock than
-// the timer makes it: half a frame would wake the page half as often, but
-// leave fewer lengths of the power bar (steps of 4 ms) to be had, 12 in 25
-// where this pace leaves 15.
+// The game time runs a little BEHIND the page's clock, never ahead: at
+// least inputDelay, so that every key event stamped up to the game time has
+// reached the page's queue, and after a sleep some sleepLag, about a frame
+// when the timeout comes a millisecond or two late. A wait whose deadline
+// would come nearer the clock than inputDelay sleeps until the clock is
+// sleepLag past it; the waits after it, whose deadlines the clock has
+// passed already, end without sleeping, until one comes near the clock
+// again. That wakes the page once in some 13 ms of game time (70-odd times
+// a second) whatever the waits' lengths; the pictures come that much later.
+//
+// Every key event carries its time on the browser's clock (its timeStamp),
+// and a key read at game time g takes exactly the queued events stamped at
+// or before g, leaving later ones for later reads: each power-bar step sees
+// the SPACE release that came before its own time and no other, although
+// several steps run at one instant of the page's clock, as on the desktop.
+// For that a wait ends only once the page has heard every event up to its
+// deadline: it gave control to the browser after the deadline's clock time
+// plus inputDelay, or the browser said no input event waits (Chromium's
+// isInputPending), which spares the page a yield of its own. At least once
+// a frame the game yields anyway, so keys arrive and pictures are shown
+// during any work.
 //
 // Times are in milliseconds of the browser's monotonic clock.
 
@@ -35,25 +42,27 @@ class WaitPacer {
 public:
     // What browsers hold a chained timeout to, at least.
     static constexpr double timerResolution = 4.0;
-    // A wait sleeps only when its deadline lies further ahead than this;
-    // the game runs up to this far in front of its clock.
-    static constexpr double runAhead = timerResolution;
     // The longest the page goes without giving control to the browser.
     static constexpr double frameInterval = 1000.0 / 60.0;
-    // The most an overrun wait takes off the next one.
-    static constexpr double longestCatchUp = frameInterval;
+    // How long a key event may take from its stamp to the page's queue; the
+    // game time stays at least this far behind the clock at every key read.
+    static constexpr double inputDelay = 2.0;
+    // How far behind the clock the game time is when a sleep ends in time.
+    static constexpr double sleepLag = 14.0;
+    // The most the game time falls behind its waits' deadlines before the
+    // rest is dropped: a page in the background wakes once a second, and the
+    // game then hurries through no more than a frame's worth of its steps.
+    static constexpr double longestCatchUp = sleepLag + frameInterval;
 
     // A wait of the given length starts now.
     void beginWait(double now, double milliseconds);
-    // The wait ends now: how far its deadline lies ahead (or, negative,
-    // behind) carries into the next wait.
-    void endWait(double now) { carry_ = deadline_ - now; }
+    // The wait ends now; its deadline is the game time from now on.
+    void endWait(double now);
 
     // What to do next in the wait that began: nothing (the wait is over) or
     // give control to the browser for the given time (0: only let it run
-    // what is pending). A wait that has not yet given control away does so
-    // before it ends; that yield alone (forKeys) is there only so that the
-    // keys read after the wait take the events that came before it, and a
+    // what is pending). A yield or sleep marked forKeys is there only so
+    // that the page hears the key events up to the wait's deadline; a
     // backend that knows no input event waits in the browser skips it and
     // says so (keysTaken).
     struct Step {
@@ -62,9 +71,13 @@ public:
         bool forKeys = false;
     };
     Step next(double now) const;
-    // No input event waits in the browser: the wait's keys are as good as
-    // taken, without giving control away.
-    void keysTaken() { yieldedInWait_ = true; }
+    // No input event waits in the browser now: the page has heard all of
+    // them, as if it had yielded.
+    void keysTaken(double now) { heardUntil_ = now - inputDelay; }
+
+    // The game time: during a wait its deadline, for key events taken then
+    // are read when it ends.
+    double gameTime(double now) const { return inWait_ ? deadline_ : now + carry_; }
 
     // Whether work that does not wait (a polling loop) should let the
     // browser run now.
@@ -72,19 +85,19 @@ public:
     // The browser ran until `now`.
     void yielded(double now) {
         lastYield_ = now;
-        yieldedInWait_ = true;
+        heardUntil_ = now - inputDelay;
     }
 
-    // Waiting on something else (a key) ended: earlier waits owe nothing
-    // any more, and are owed nothing.
+    // Waiting on something else (a key) ended: the game time is the clock
+    // again, and earlier waits owe nothing any more, and are owed nothing.
     void restart() { carry_ = 0; }
-
 
 private:
     double deadline_ = 0;
-    double carry_ = 0;
+    double carry_ = 0;  // game time less the clock, 0 or below
     double lastYield_ = 0;
-    bool yieldedInWait_ = false;
+    double heardUntil_ = 0;  // the page's queue holds every event stamped up to this
+    bool inWait_ = false;
 };
 
 }  // namespace volmark::web

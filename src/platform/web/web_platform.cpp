@@ -62,8 +62,10 @@ EM_JS(void, page_mirrorLine, (const char* utf8, int toErrors), {
     volmarkPage.mirrorLine(UTF8ToString(utf8), toErrors !== 0);
 });
 
-EM_JS(int, page_takeEvent, (volmark::web::PageEvent* into), {
-    var event = volmarkPage.takeEvent();
+// Takes the queue's first event if it is stamped at or before `upTo` (the
+// game time of the read).
+EM_JS(int, page_takeEvent, (volmark::web::PageEvent* into, double upTo), {
+    var event = volmarkPage.takeEvent(upTo);
     if (!event) return 0;
     HEAP32[(into >> 2) + 1] = event.flags;
     stringToUTF8(event.code || "", into + 8, 32);
@@ -142,10 +144,9 @@ void WebPlatform::waitMicroseconds(int64_t microseconds) {
             break;
         }
         // A yield for the keys alone is left out when no key event waits:
-        // each costs the page a task of its own, hundreds a second in a
-        // flight.
+        // each costs the page a task of its own.
         if (step.forKeys && page_inputPending() == 0) {
-            pacer_.keysTaken();
+            pacer_.keysTaken(page_now());
             continue;
         }
         yieldToPage(step.milliseconds);
@@ -157,8 +158,10 @@ void WebPlatform::waitMicroseconds(int64_t microseconds) {
 
 void WebPlatform::waitForKeyPress(double seconds) {
     noteActivity();
-    // Presses that happened before the wait do not end it.
+    // Presses that happened before the wait do not end it; from here on the
+    // game time is the clock.
     pump();
+    pacer_.restart();
     beginKeyWait();
     const bool endless = seconds < 0;  // waitWithoutLimit or any other negative time
     const double deadline = page_now() + std::min(endless ? 0.0 : seconds * 1000.0, longestWaitMilliseconds);
@@ -179,7 +182,8 @@ void WebPlatform::waitForKeyPress(double seconds) {
 bool WebPlatform::pump() {
     bool found = false;
     PageEvent event;
-    while (page_takeEvent(&event) != eventKind::none) {
+    const double upTo = pacer_.gameTime(page_now());
+    while (page_takeEvent(&event, upTo) != eventKind::none) {
         switch (event.kind) {
             case eventKind::keyDown:
             case eventKind::keyUp:

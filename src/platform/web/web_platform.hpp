@@ -11,10 +11,12 @@
 //
 // Key events wait in the script's queue until this side takes them, in any
 // call that pumps (pollEvents, readTypedKey, the waits): the game reads its
-// keys between its own steps, as it would from an interrupt handler. Waits
-// follow the deadline rules of wait_pacer.hpp; polling loops that find
-// nothing 64 times in a row wait in the browser until an event arrives or
-// a presentation is due, so a menu left alone costs next to nothing.
+// keys between its own steps, as it would from an interrupt handler, and
+// each event reaches the first read whose game time is at or after the
+// event's own time, as a key is seen on the desktop at the first step after
+// it. Waits follow the deadline rules of wait_pacer.hpp; polling loops that
+// find nothing 64 times in a row wait in the browser until an event arrives
+// or a presentation is due, so a menu left alone costs next to nothing.
 
 #include <array>
 #include <cstdint>
@@ -42,8 +44,8 @@ public:
     void waitForKeyPress(double seconds) override;
 
 private:
-    // Takes every event waiting in the page's queue; returns whether a key
-    // event came.
+    // Takes the events of the page's queue stamped at or before the game
+    // time (wait_pacer.hpp); returns whether a key event came.
     bool pump() override;
     bool idleWait() override;
     void busyPoll() override;
