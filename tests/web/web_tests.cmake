@@ -17,6 +17,8 @@
 #                         keys under Xvfb, checked alike under Node
 #   web_browser           the site in headless Chromium with real key events
 #                         (tests/web/browser.sh)
+#   web_power_steps       SPACE released at eight places across one power
+#                         step gives eight consecutive powers (power_steps.sh)
 #   web_page_together     a match between the desktop program and a page through
 #                         the relay, with a watcher page (tests/web/page_together.sh)
 #   web_touch_keys        the page's on-screen keys, played by touch events
@@ -66,6 +68,10 @@ add_test(NAME web_browser
 # cores): it starts among the first, like the long display tests.
 set_tests_properties(web_browser PROPERTIES TIMEOUT 300 COST 40)
 list(APPEND WEB_TEST_NAMES web_browser)
+add_test(NAME web_power_steps
+  COMMAND bash ${WEB_TESTS}/power_steps.sh ${VOLMARK_WEB_SITE} ${CMAKE_BINARY_DIR})
+set_tests_properties(web_power_steps PROPERTIES TIMEOUT 180 COST 20)
+list(APPEND WEB_TEST_NAMES web_power_steps)
 
 # The page joins a desktop-hosted room on the relay that serves it; some
 # 20-40 s, most of it waiting on the browser and the desktop program.

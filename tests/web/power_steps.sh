@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Every power of the bar in the browser: the site in headless Chromium (the
+# system's, /usr/bin/chromium unless CHROMIUM says otherwise), SPACE released
+# at eight places across one power step (tests/web/power_steps.js).
+#   power_steps.sh SITE_DIR BUILD_DIR
+# puppeteer-core as for browser.sh; the screens are told by the display
+# tests' probe from BUILD_DIR. Pictures of a failure are left in
+# BUILD_DIR/web-test/.
+set -uo pipefail
+SITE=$(realpath -m "$1")
+BUILD=$(realpath "$2")
+HERE=$(cd "$(dirname "$0")" && pwd)
+ROOT=$(cd "$HERE/../.." && pwd)
+source "$ROOT/tests/e2e/support/xvfb_session.bash"
+source "$HERE/site_session.bash"
+source "$HERE/browser_build.bash"
+need_browser_build "$SITE"/{index.html,volmark.js,volmark.wasm,volmark.data}
+command -v node >/dev/null && command -v npm >/dev/null && command -v python3 >/dev/null ||
+  fail "node, npm and python3 are needed; scripts/install-deps web installs them"
+require_probe "$BUILD"
+CHROMIUM=${CHROMIUM:-/usr/bin/chromium}
+[[ -x "$CHROMIUM" ]] || fail "no browser at $CHROMIUM; scripts/install-deps web installs chromium"
+
+install_puppeteer "$BUILD"
+serve_site "$SITE"
+NODE_PATH="$MODULES/node_modules" node "$HERE/power_steps.js" --url "$URL" --browser "$CHROMIUM" \
+  --probe "$PROBE" --palettes "$ROOT/data" --work "$WORK_DIR" --keep "$MODULES" ||
+  fail "the power steps test failed (pictures in $MODULES)"
