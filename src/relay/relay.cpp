@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "relay/append_check.hpp"
 #include "relay/room_codes.hpp"
 
 namespace volmark::relay {
@@ -16,7 +15,6 @@ struct Relay::Room {
     std::string playCode;
     std::string watchCode;
     std::set<ConnectionId> members;
-    std::set<uint32_t> players;  // devices whose connections are open
     std::optional<int64_t> timer;
     std::size_t joins = 1;  // the host's opening among them
 };
@@ -52,10 +50,7 @@ void Relay::leaveRoom(ConnectionId id, Connection& connection) {
     Room* room = connection.room;
     if (room == nullptr) return;
     room->members.erase(id);
-    if (connection.device != 0) {
-        room->players.erase(connection.device);
-        room->session.leave(connection.device);
-    }
+    if (connection.device != 0) room->session.leave(connection.device);
     connection.room = nullptr;
 }
 
@@ -122,7 +117,6 @@ void Relay::open(ConnectionId id, Connection& connection, const network::OpenRoo
     connection.room = &opened;
     connection.device = *device;
     opened.members.insert(id);
-    opened.players.insert(*device);
     output_.send(id, network::encode(network::Welcome{*device, opened.playCode, opened.watchCode}));
     update(opened);
 }
@@ -154,7 +148,6 @@ void Relay::join(ConnectionId id, Connection& connection, const network::JoinRoo
         const std::optional<uint32_t> joined = room->session.join(message.programVersion, problem);
         if (!joined) return refuse(id, problem);
         device = *joined;
-        room->players.insert(device);
     }
     connection.room = room;
     connection.device = device;
@@ -167,25 +160,22 @@ void Relay::join(ConnectionId id, Connection& connection, const network::JoinRoo
 
 void Relay::append(ConnectionId id, Connection& connection, const network::Append& message) {
     Room& room = *connection.room;
-    const session::SessionLog& log = room.session.log();
-    // An append under an older lead is no fault: its device was replaced and
-    // hears so (stale) from the room.
-    if (message.lead < log.leadNumber()) {
-        room.session.append(connection.device, message.lead, message.records);
-        return update(room);
-    }
-    if (message.lead > log.leadNumber()) return refuse(id, "an append under a lead it was never given");
-    if (connection.device != log.leader()) return refuse(id, "an append without the lead");
-    if (connection.sent != log.bytes().size()) return refuse(id, "an append before it had the whole log");
-    const std::string problem = checkAppend(log, connection.device, message.records,
-                                            [&](uint32_t device) { return room.players.contains(device); });
-    if (!problem.empty()) return refuse(id, problem);
-    if (log.bytes().size() + message.records.size() > limits_.logBytes) {
+    if (message.records.empty()) return refuse(id, "the append holds no record");
+    // The room's own rules, checked before it takes the append: broken here
+    // they close only this connection, where the room would end itself.
+    using Verdict = session::SessionRoom::AppendCheck::Verdict;
+    const auto checked = room.session.checkAppend(connection.device, message.lead, message.records);
+    if (checked.verdict == Verdict::refuse) return refuse(id, checked.reason);
+    const std::size_t logSize = room.session.log().bytes().size();
+    if (checked.verdict == Verdict::take && logSize + message.records.size() > limits_.logBytes) {
         return forget(room, "the room's log has reached " + std::to_string(limits_.logBytes) +
                                 " bytes, the most this relay keeps");
     }
-    room.session.append(connection.device, message.lead, message.records);
-    connection.sent = log.bytes().size();
+    // An append under an older lead is no fault: its device was replaced and
+    // hears so (stale) from the room.
+    if (room.session.append(connection.device, message.lead, message.records)) {
+        connection.sent = room.session.log().bytes().size();
+    }
     update(room);
 }
 

@@ -121,4 +121,38 @@ RecordReader::Step RecordReader::readEvent(uint8_t type, std::string_view payloa
     return Step::event;
 }
 
+RecordReader::Trial RecordReader::tryFeed(std::string_view more) const {
+    Trial trial;
+    if (refused()) {
+        trial.problem = problem_;
+        return trial;
+    }
+    // A reader at this one's place, with the bytes not yet read: its own
+    // header stays out of the copy (it may hold a mebibyte), and an event
+    // needs only the format's version from it.
+    RecordReader probe;
+    probe.bytes_.assign(bytes_, at_);
+    probe.bytes_.append(more);
+    probe.offset_ = offset_;
+    probe.pastSignature_ = pastSignature_;
+    probe.headerRead_ = headerRead_;
+    probe.ended_ = ended_;
+    probe.records_ = records_;
+    probe.header_.formatVersion = header_.formatVersion;
+    probe.anyEvent_ = anyEvent_;
+    probe.lastPosition_ = lastPosition_;
+    probe.lastTime_ = lastTime_;
+    probe.lastLead_ = lastLead_;
+    for (Step step; (step = probe.next()) != Step::more;) {
+        if (step == Step::refused) {
+            trial.problem = probe.problem_;
+            trial.events.clear();
+            return trial;
+        }
+        if (step == Step::event) trial.events.push_back(probe.event_);
+    }
+    trial.insideRecord = probe.insideRecord();
+    return trial;
+}
+
 }  // namespace volmark::replay

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "program/replay/replay_format.hpp"
 
@@ -50,6 +51,18 @@ public:
     bool beforeSignature() const { return !pastSignature_; }
     // Bytes of whole records read so far, the signature included.
     uint64_t offset() const { return offset_; }
+
+    // What taking `more` after the bytes so far would give, found without
+    // taking it: the events it completes, or why it would be refused, and
+    // whether it would leave the stream inside a record. The reader itself
+    // is left as it was (a live session checks an append this way before
+    // anyone sees it).
+    struct Trial {
+        std::vector<Event> events;
+        std::string problem;  // empty when nothing would be refused
+        bool insideRecord = false;
+    };
+    Trial tryFeed(std::string_view more) const;
 
 private:
     std::size_t buffered() const { return bytes_.size() - at_; }

@@ -38,6 +38,9 @@ public:
     uint64_t leadNumber() const { return leadNumber_; }
     uint32_t leader() const { return leader_; }
 
+    // What feeding `bytes` would give, without feeding them.
+    replay::RecordReader::Trial tryFeed(std::string_view bytes) const { return reader_.tryFeed(bytes); }
+
     bool refused() const { return reader_.refused(); }
     const std::string& problem() const { return reader_.problem(); }
 

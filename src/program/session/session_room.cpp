@@ -21,7 +21,6 @@ std::optional<uint32_t> SessionRoom::open(std::string_view start, std::string& p
         close(problem);
         return std::nullopt;
     }
-    good_ = log_.bytes().size();
     members_.push_back({});
     return firstDevice;
 }
@@ -53,50 +52,40 @@ void SessionRoom::close(std::string why) {
     if (!closed()) closedBecause_ = std::move(why);
 }
 
+SessionRoom::AppendCheck SessionRoom::checkAppend(uint32_t device, uint64_t lead, std::string_view records) const {
+    using Verdict = AppendCheck::Verdict;
+    if (closed() || !present(device)) return {Verdict::ignore, {}};
+    if (lead < log_.leadNumber()) return {Verdict::stale, {}};
+    const std::string who = "device " + std::to_string(device);
+    auto refuse = [](std::string reason) { return AppendCheck{Verdict::refuse, std::move(reason)}; };
+    if (lead > log_.leadNumber()) return refuse(who + " appended under a lead it was never given");
+    if (device != log_.leader()) return refuse(who + " appended without the lead");
+    if (members_[device - 1].sent != log_.bytes().size()) return refuse(who + " appended before it had the whole log");
+    const replay::RecordReader::Trial trial = log_.tryFeed(records);
+    if (!trial.problem.empty()) return refuse(who + " sent a damaged log: " + trial.problem);
+    if (trial.insideRecord) return refuse(who + " sent part of a record");
+    for (std::size_t i = 0; i < trial.events.size(); ++i) {
+        const Event& event = trial.events[i];
+        if (event.type != RecordType::lead) continue;
+        if (i + 1 != trial.events.size()) return refuse(who + " appended records after handing over the lead");
+        if (event.device == device || !present(event.device)) {
+            return refuse(who + " handed the lead to no other device of the session");
+        }
+    }
+    return {};
+}
+
 bool SessionRoom::append(uint32_t device, uint64_t lead, std::string_view records) {
     tick();
-    Member* from = member(device);
-    if (closed() || from == nullptr || !from->present) return false;
-    if (lead < log_.leadNumber()) {
-        from->stale = true;
-        return false;
+    const AppendCheck checked = checkAppend(device, lead, records);
+    switch (checked.verdict) {
+        case AppendCheck::Verdict::ignore: return false;
+        case AppendCheck::Verdict::stale: members_[device - 1].stale = true; return false;
+        case AppendCheck::Verdict::refuse: close(checked.reason); return false;
+        case AppendCheck::Verdict::take: break;
     }
-    const std::string who = "device " + std::to_string(device);
-    if (lead > log_.leadNumber()) {
-        close(who + " appended under a lead it was never given");
-        return false;
-    }
-    if (device != log_.leader()) {
-        close(who + " appended without the lead");
-        return false;
-    }
-    if (from->sent != log_.bytes().size()) {
-        close(who + " appended before it had the whole log");
-        return false;
-    }
-    const std::size_t first = log_.events().size();
-    if (!log_.feed(records)) {
-        close(who + " sent a damaged log: " + log_.problem());
-        return false;
-    }
-    if (log_.insideRecord()) {
-        close(who + " sent part of a record");
-        return false;
-    }
-    const std::vector<Event>& events = log_.events();
-    for (std::size_t i = first; i < events.size(); ++i) {
-        if (events[i].type != RecordType::lead) continue;
-        if (i + 1 != events.size()) {
-            close(who + " appended records after handing over the lead");
-            return false;
-        }
-        if (events[i].device == device || !present(events[i].device)) {
-            close(who + " handed the lead to no other device of the session");
-            return false;
-        }
-    }
-    good_ = log_.bytes().size();
-    from->sent = good_;
+    log_.feed(records);
+    members_[device - 1].sent = log_.bytes().size();
     if (log_.leader() != device) handedTo(log_.leader());
     return true;
 }
@@ -145,7 +134,6 @@ void SessionRoom::appendLead(uint32_t device) {
     lead.lead = log_.leadNumber() + 1;
     lead.device = device;
     log_.feed(replay::encodeEvent(lead));
-    good_ = log_.bytes().size();
     handedTo(device);
 }
 
@@ -191,8 +179,9 @@ Delivery SessionRoom::receive(uint32_t device) {
         delivery.closed = "no such device in the session";
         return delivery;
     }
-    delivery.log = log_.bytes().substr(m->sent, good_ - std::min(good_, m->sent));
-    m->sent = std::max(m->sent, good_);
+    const std::size_t size = log_.bytes().size();
+    delivery.log = log_.bytes().substr(std::min(m->sent, size));
+    m->sent = std::max(m->sent, size);
     delivery.stale = m->stale;
     m->stale = false;
     if (device == log_.leader() && !requests_.empty() && !closed()) {

@@ -53,6 +53,21 @@ public:
     // versions named) or has closed.
     std::optional<uint32_t> join(const std::string& programVersion, std::string& problem);
 
+    // What append() would do with these records, found without doing it:
+    // a relay refuses a bad append this way, closing only the connection
+    // it came on, where the room would close itself.
+    struct AppendCheck {
+        enum class Verdict {
+            take,    // appended as it is
+            stale,   // under an older lead: refused, its device told so
+            ignore,  // from no device of the room, or the room has closed
+            refuse,  // breaks a rule: the room closes with `reason`
+        };
+        Verdict verdict = Verdict::take;
+        std::string reason;
+    };
+    AppendCheck checkAppend(uint32_t device, uint64_t lead, std::string_view records) const;
+    // Appends what checkAppend() takes; true when it did.
     bool append(uint32_t device, uint64_t lead, std::string_view records);
     void requestLead(uint32_t device);
     void reportCaughtUp(uint32_t device, bool caughtUp);
@@ -91,7 +106,6 @@ private:
 
     std::function<int64_t()> clock_;
     SessionLog log_;
-    std::size_t good_ = 0;  // bytes of the log that passed every check
     std::vector<Member> members_;  // device n is members_[n - 1]
     std::deque<uint32_t> requests_;
     std::optional<int64_t> requestReachedLeader_;

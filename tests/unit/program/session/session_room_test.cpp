@@ -47,6 +47,8 @@ struct Room {
 TEST(SessionRoom, AppendsReachEveryOtherDeviceOnceAndTheJoinerWhole) {
     Room r(2);
     const std::string frame = record(RecordType::frame, 5, 100);
+    EXPECT_EQ(r.room.checkAppend(1, 0, frame).verdict, SessionRoom::AppendCheck::Verdict::take);
+    EXPECT_EQ(r.room.receive(2).log, "") << "a check appends nothing";
     EXPECT_TRUE(r.room.append(1, 0, frame));
     EXPECT_EQ(r.room.receive(2).log, frame);
     EXPECT_EQ(r.room.receive(2).log, "");
@@ -101,8 +103,16 @@ TEST(SessionRoom, HostileInputClosesOnlyItsOwnSessionWithAReason) {
         Room hostile, other;
         ASSERT_TRUE(hostile.room.append(1, 0, record(RecordType::frame, 5, 100)));
         ASSERT_TRUE(other.room.append(1, 0, record(RecordType::frame, 5, 100)));
+        // Checked first, the append changes nothing and says what the
+        // room would do with it.
+        const std::string before = hostile.room.log().bytes();
+        const SessionRoom::AppendCheck checked = hostile.room.checkAppend(c.device, c.lead, c.records);
+        EXPECT_EQ(checked.verdict, SessionRoom::AppendCheck::Verdict::refuse);
+        EXPECT_FALSE(hostile.room.closed());
+        EXPECT_EQ(hostile.room.log().bytes(), before);
         EXPECT_FALSE(hostile.room.append(c.device, c.lead, c.records));
         EXPECT_TRUE(hostile.room.closed());
+        EXPECT_EQ(hostile.room.closedBecause(), checked.reason);
         if (!c.reason.empty()) {
             EXPECT_EQ(hostile.room.closedBecause(), c.reason);
         }
