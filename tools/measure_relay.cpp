@@ -8,12 +8,18 @@
 //       against a relay (started with --delay=50 to stand for a distance):
 //       a follower's lag behind the leader's batches, and the cost of a
 //       hand-over, from a request to the lead record's arrival
+//   measure_relay memory LOG ROOMS
+//       ROOMS rooms of four devices in this process, each with the whole
+//       log appended: the heap each room holds once every device has had
+//       it (the relay's rooms, not its connections)
 //   measure_relay load URL LOG ROOMS SECONDS
 //       ROOMS rooms of four devices, each leader sending the log's records at
 //       their real pace: each record's time from the leader's send to a
 //       follower's receipt, its median and 99th percentile
 // LOG is a session's log (a --record of --host or --join, which holds the
 // marks a live leader writes).
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -147,6 +153,71 @@ int traffic(const std::string& path) {
     report("leader sends", leaderSent);
     report("each follower receives", counter.received[2]);
     report("the watcher receives", counter.received[4]);
+    return 0;
+}
+
+// The rooms' output, which keeps only each welcome: the codes to join by.
+struct Welcomes : relay::RelayOutput {
+    std::map<relay::ConnectionId, network::Welcome> welcomes;
+    void send(relay::ConnectionId id, std::string message) override {
+        std::string problem;
+        const auto read = network::readRelayMessage(message, problem);
+        if (read && std::holds_alternative<network::Welcome>(*read)) welcomes[id] = std::get<network::Welcome>(*read);
+    }
+    void close(relay::ConnectionId id, const std::string& reason) override {
+        std::fprintf(stderr, "measure_relay: device %llu closed: %s\n", static_cast<unsigned long long>(id),
+                     reason.c_str());
+    }
+};
+
+// Bytes the program has from malloc, large blocks (mapped apart) included.
+std::size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+int memory(const std::string& path, int rooms) {
+    const Batches log = readLog(path);
+    const std::string version = replay::readReplay(log.start).header.programVersion;
+    Welcomes output;
+    int64_t now = 0;
+    uint64_t codes = 0;
+    auto code = [&] {
+        std::array<uint8_t, 8> bits{};
+        const uint64_t n = ++codes;
+        for (int i = 0; i < 8; ++i) bits[7 - i] = static_cast<uint8_t>(n >> (8 * i));
+        return relay::formatCode(bits);
+    };
+    relay::RelayLimits limits;
+    limits.rooms = static_cast<std::size_t>(rooms);
+    std::size_t logBytes = log.start.size();
+    for (const auto& batch : log.batches) logBytes += batch.second.size();
+    {
+        relay::Relay relay(limits, [&] { return now; }, code, output);
+        const std::size_t empty = heapInUse();
+        for (int room = 0; room < rooms; ++room) {
+            const relay::ConnectionId host = 1 + 4 * static_cast<relay::ConnectionId>(room);
+            relay.connected(host);
+            relay.received(host, network::encode(network::OpenRoom{log.start}));
+            const network::Welcome welcome = output.welcomes.at(host);
+            for (relay::ConnectionId id = host + 1; id <= host + 3; ++id) {
+                relay.connected(id);
+                const bool watch = id == host + 3;
+                relay.received(id, network::encode(network::JoinRoom{watch, watch ? welcome.watchCode : welcome.playCode,
+                                                                     version}));
+            }
+            for (const auto& [time, records] : log.batches) {
+                now = time;
+                relay.received(host, network::encode(network::Append{0, records}));
+            }
+        }
+        const std::size_t full = heapInUse();
+        std::printf("%d rooms of four devices, each with the whole log (%zu bytes, %zu of them its start): "
+                    "%.1f KB of heap a room (%.2f times its log)\n",
+                    static_cast<int>(relay.rooms()), logBytes, log.start.size(),
+                    static_cast<double>(full - empty) / rooms / 1024,
+                    static_cast<double>(full - empty) / rooms / static_cast<double>(logBytes));
+    }
     return 0;
 }
 
@@ -343,10 +414,12 @@ int load(const std::string& url, const std::string& path, int roomCount, double 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 2 && args[0] == "traffic") return traffic(args[1]);
+    if (args.size() == 3 && args[0] == "memory") return memory(args[1], std::stoi(args[2]));
     if (args.size() == 4 && args[0] == "lag") return lag(args[1], args[2], std::stod(args[3]));
     if (args.size() == 5 && args[0] == "load") return load(args[1], args[2], std::stoi(args[3]), std::stod(args[4]));
     std::fprintf(stderr,
                  "usage: measure_relay traffic LOG\n"
+                 "       measure_relay memory LOG ROOMS\n"
                  "       measure_relay lag URL LOG SECONDS\n"
                  "       measure_relay load URL LOG ROOMS SECONDS\n");
     return 2;

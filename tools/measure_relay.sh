@@ -5,6 +5,8 @@
 # (BUILD_DIR/e2e_play_together.vmr) or a --record of --host or --join.
 #  1. traffic: bytes per device per second, averaged and in the peak second,
 #     the records going out in batches of a sixtieth of a second;
+#  1b. memory: the heap a room holds with the whole log, rooms of four
+#     devices in one process;
 #  2. with the relay's test delay of 50 ms each way: a follower's lag behind
 #     the leader, and a hand-over's cost;
 #  3. one relay pinned to one core (the load generator on the others), for
@@ -48,6 +50,9 @@ rss() { awk '/VmRSS/ {print $2}' "/proc/$RELAY_PID/status"; }
 
 echo "== traffic"
 "$TOOL" traffic "$LOG"
+
+echo "== a room's memory"
+"$TOOL" memory "$LOG" 20
 
 echo "== a relay 50 ms away each way"
 start_relay --delay=50

@@ -9,6 +9,9 @@ namespace {
 
 // Bytes handed out are dropped from the front once this many have gathered.
 constexpr std::size_t compactAfter = 1u << 16;
+// Room kept for the next bytes once all are read: a live log's records
+// come a few at a time, and the header's room is not wanted again.
+constexpr std::size_t roomKept = 4096;
 
 std::string where(std::size_t index, uint64_t offset) {
     return "record " + std::to_string(index) + " (byte " + std::to_string(offset) + ")";
@@ -76,12 +79,23 @@ RecordReader::Step RecordReader::next() {
     const Step step = headerRead_ ? readEvent(type, payload, start) : readHeader(type, payload);
     if (step != Step::refused) {
         at_ = at;
-        if (at_ >= compactAfter) {
+        if (at_ == bytes_.size()) {
+            // Everything taken is read (a live log comes in whole records):
+            // nothing is kept, nor the room a header took.
+            bytes_.clear();
+            at_ = 0;
+            if (bytes_.capacity() > roomKept) bytes_.shrink_to_fit();
+        } else if (at_ >= compactAfter) {
             bytes_.erase(0, at_);
             at_ = 0;
         }
     }
     return step;
+}
+
+void RecordReader::dropHeaderFiles() {
+    header_.files = {};
+    header_.tileFiles = {};
 }
 
 RecordReader::Step RecordReader::readHeader(uint8_t type, std::string_view payload) {

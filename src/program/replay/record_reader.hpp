@@ -35,6 +35,9 @@ public:
     Step next();
 
     const Header& header() const { return header_; }
+    // Forgets the data files of the header read (a relay keeps the log's
+    // bytes, which hold them, and needs of the header only its versions).
+    void dropHeaderFiles();
     const Event& event() const { return event_; }
     bool headerRead() const { return headerRead_; }
     bool ended() const { return ended_; }  // the end record was read

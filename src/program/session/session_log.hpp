@@ -21,12 +21,19 @@ constexpr uint32_t firstDevice = 1;
 
 class SessionLog {
 public:
+    // What a log keeps besides its bytes: a device replays every event, a
+    // relay's room needs only where the log stands (its last event) and, of
+    // the header, the versions (the data files it carries stay in bytes()).
+    enum class Keeps { everything, whereItStands };
+    explicit SessionLog(Keeps keeps = Keeps::everything) : keeps_(keeps) {}
+
     // Takes the next bytes; false once the log is refused (see problem()).
     bool feed(std::string_view bytes);
 
     bool headerRead() const { return reader_.headerRead(); }
     const replay::Header& header() const { return reader_.header(); }
-    // Every event read so far, in log order, leads and marks included.
+    // Every event read so far, in log order, leads and marks included;
+    // with Keeps::whereItStands only the last.
     const std::vector<replay::Event>& events() const { return events_; }
     // The bytes as they came (signature, header and records).
     const std::string& bytes() const { return bytes_; }
@@ -45,6 +52,7 @@ public:
     const std::string& problem() const { return reader_.problem(); }
 
 private:
+    Keeps keeps_;
     replay::RecordReader reader_;
     std::string bytes_;
     std::vector<replay::Event> events_;

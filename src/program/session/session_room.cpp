@@ -9,7 +9,8 @@ namespace volmark::session {
 using replay::Event;
 using replay::RecordType;
 
-SessionRoom::SessionRoom(std::function<int64_t()> clock) : clock_(std::move(clock)) {}
+SessionRoom::SessionRoom(std::function<int64_t()> clock)
+    : clock_(std::move(clock)), log_(SessionLog::Keeps::whereItStands) {}
 
 std::optional<uint32_t> SessionRoom::open(std::string_view start, std::string& problem) {
     if (!members_.empty()) {

@@ -82,6 +82,8 @@ public:
 
     bool closed() const { return !closedBecause_.empty(); }
     const std::string& closedBecause() const { return closedBecause_; }
+    // The log's bytes, its header's versions, the lead and its last event
+    // (a room keeps no other event: every device has the log).
     const SessionLog& log() const { return log_; }
     bool present(uint32_t device) const;
 

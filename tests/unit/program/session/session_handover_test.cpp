@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "platform/set1.hpp"
+#include "program/replay/replay_format.hpp"
 #include "program/session/session_fixture.hpp"
 
 namespace volmark::testing {
@@ -275,7 +276,7 @@ TEST_P(SessionHandOverTest, EveryDeviceEndsWithTheSameLogAndFrame) {
     }
     SCOPED_TRACE(said);
     expectOneSession(session);
-    const std::vector<Event>& events = session.room().log().events();
+    const std::vector<Event> events = replay::readReplay(session.room().log().bytes()).events;
     std::vector<uint32_t> leaders;
     for (const Event& lead : leadsOf(events)) leaders.push_back(lead.device);
     EXPECT_EQ(leaders, c.leaders);

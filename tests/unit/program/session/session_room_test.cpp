@@ -59,6 +59,30 @@ TEST(SessionRoom, AppendsReachEveryOtherDeviceOnceAndTheJoinerWhole) {
     EXPECT_EQ(r.room.receive(*late).log, start() + frame);
 }
 
+// The room keeps the log's bytes whole but, of what they say, only where
+// the log stands: it must stand where a device's full reading of the same
+// bytes does, after the header (whose data files it forgets) and after
+// records that came in several appends, a lead among them.
+TEST(SessionRoom, ItStandsWhereAFullReadingOfItsLogStands) {
+    Room r(2);
+    ASSERT_TRUE(r.room.append(1, 0, record(RecordType::frame, 5, 100) + record(RecordType::key, 6, 150)));
+    ASSERT_TRUE(r.room.append(1, 0, record(RecordType::mark, 9, 200) + record(RecordType::lead, 9, 200, 1, 2)));
+    r.room.receive(2);
+    ASSERT_TRUE(r.room.append(2, 1, record(RecordType::frame, 12, 300)));
+    SessionLog full;
+    ASSERT_TRUE(full.feed(r.room.log().bytes()));
+    EXPECT_EQ(r.room.log().header().programVersion, full.header().programVersion);
+    EXPECT_EQ(r.room.log().header().formatVersion, full.header().formatVersion);
+    EXPECT_EQ(full.header().files.size(), 1u);
+    ASSERT_FALSE(r.room.log().events().empty());
+    EXPECT_EQ(r.room.log().events().back(), full.events().back());
+    EXPECT_EQ(r.room.log().leadNumber(), full.leadNumber());
+    EXPECT_EQ(r.room.log().leader(), full.leader());
+    // And it goes on from there: a record that goes back is still refused.
+    EXPECT_EQ(r.room.checkAppend(2, 1, record(RecordType::frame, 11, 300)).verdict,
+              SessionRoom::AppendCheck::Verdict::refuse);
+}
+
 TEST(SessionRoom, AnotherVersionIsRefusedNamingBoth) {
     Room r(1);
     std::string problem;
