@@ -191,6 +191,8 @@
   codeField.maxLength = 64;
   codeField.autocomplete = "off";
   codeField.spellcheck = false;
+  codeField.setAttribute("data-page-field", "");  // its keys are not the game's (volmark-page.js)
+  codeField.setAttribute("aria-label", "The room's code");
   const joinButton = element("button", "session-join", "Join");
   const watchButton = element("button", "session-watch", "Watch");
   const aloneButton = element("button", "session-alone", "Play alone");
@@ -293,10 +295,8 @@
   joinButton.addEventListener("click", () => enter("join"));
   watchButton.addEventListener("click", () => enter("watch"));
   codeField.addEventListener("keydown", (event) => {
-    event.stopPropagation();  // typing a code is not playing
     if (event.key === "Enter") enter("join");
   });
-  codeField.addEventListener("keyup", (event) => event.stopPropagation());
   aloneButton.addEventListener("click", () => {
     history.replaceState(null, "", location.pathname + location.search);
     location.reload();

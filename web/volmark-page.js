@@ -277,6 +277,9 @@
 
   function onKey(event, down) {
     if (!running || asking) return;
+    // Typing into a field of the page's own (the session panel's code) is
+    // not playing.
+    if (event.target instanceof Element && event.target.hasAttribute("data-page-field")) return;
     // A device's own keyboard typing into the on-screen keys' field sends
     // keys with no place (no code): what they type goes into the field,
     // whose input becomes key presses (page-touch-keys.js).

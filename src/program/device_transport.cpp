@@ -125,16 +125,16 @@ void DeviceTransport::report() {
 }
 
 void DeviceTransport::timeCatchUp() {
-    if (timed_ || !logSince_) return;
-    // A device that started the session, or joined it before the log held
-    // much, is never behind: it has nothing to catch up.
+    if (timed_ || !logSince_ || platform_->log().events().empty()) return;
     if (!platform_->caughtUp()) {
         behind_ = true;
         return;
     }
-    if (!behind_) return;
+    // Only the first catching up counts. A device that started the session,
+    // or joined it before the log held much, was never behind: it says
+    // nothing, and neither does it when it falls behind later.
     timed_ = true;
-    if (hooks_.caughtUp) hooks_.caughtUp({platform_->frames(), clock() - *logSince_});
+    if (behind_ && hooks_.caughtUp) hooks_.caughtUp({platform_->frames(), clock() - *logSince_});
 }
 
 }  // namespace volmark

@@ -11,7 +11,9 @@
 // context of its own, joins as a watcher once the match is under way: it
 // catches up and shows the leader's frame. The desktop ends the match with
 // ESC and leaves through the credits; both pages follow to the log's end,
-// and their logs are written to --work for the script.
+// and their logs are written to --work for the script. Then a page hosts a
+// room of its own, and another joins it by typing the code in; and a page
+// served by a plain file server (--plain) plays alone, and says why.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -44,6 +46,8 @@ async function waitFor(what, seconds, test) {
   }
 }
 
+// The pages open so far, whose state a failure shows.
+const opened = [];
 const view = (page) => page.evaluate(() => {
   const s = window.volmark.session;
   return { phase: s.phase, device: s.device, leader: s.leader, leading: s.leading, away: s.away,
@@ -64,6 +68,7 @@ async function openPage(browser, url, name, problems) {
     throw new Error(`${name} did not enter the room: ${JSON.stringify(await view(page))}`);
   });
   await page.focus('#screen');
+  opened.push([name, page]);
   return new Session(page, options, name);
 }
 
@@ -180,8 +185,76 @@ async function run(browser) {
     await writeLog(session.page, file);
     const said = (await view(session.page)).lines;
     fs.writeFileSync(path.join(options.work, `${session.name}.lines`), said.join('\n') + '\n');
+    // The relay counts the connections from one address, the page's own
+    // HTTP connections among them.
+    await session.page.browserContext().close();
   }
+  opened.length = 0;
+  await hostOnPage(browser, problems);
+  await plainServerPlaysAlone(browser);
   if (problems.length > 0) throw new Error(problems.join('\n'));
+}
+
+// A page with no session yet, on its first picture.
+async function openAlone(browser, url, name, problems) {
+  const page = await (await browser.createBrowserContext()).newPage();
+  if (problems) {
+    page.on('pageerror', (error) => problems.push(`${name}: page error: ${error.message}`));
+    page.on('console', (message) => { if (message.type() === 'error') problems.push(`${name}: ${message.text()}`); });
+  }
+  await page.goto(url);
+  await page.waitForFunction(() => window.volmark && window.volmark.firstPictureMs != null, { timeout: 15000 })
+    .catch(() => { throw new Error(`${name} showed no picture`); });
+  return page;
+}
+
+// A button of the panel that starts the game again in a session.
+async function startAgain(page, button) {
+  await Promise.all([page.waitForNavigation({ timeout: 15000 }), page.click(button)])
+    .catch(() => { throw new Error(`${button} did not start the page again`); });
+  await page.waitForFunction(() => window.volmark && window.volmark.session &&
+    ['playing', 'failed'].includes(window.volmark.session.phase), { timeout: 15000 })
+    .catch(() => { throw new Error(`${button}: the page neither entered a room nor failed to`); });
+  const now = await view(page);
+  if (now.phase !== 'playing') throw new Error(`${button} did not enter a room: ${now.problem}`);
+}
+
+// The page hosts on the relay that served it and shows the links to pass
+// on; another page types the play code in and joins, and takes the lead
+// with its own press.
+async function hostOnPage(browser, problems) {
+  const host = await openAlone(browser, options.url, 'host page', problems);
+  await startAgain(host, '#session-host');
+  const codes = await host.evaluate(() => ({
+    play: window.volmark.session.playCode, watch: window.volmark.session.watchCode,
+    joinLink: document.getElementById('session-join-link').textContent,
+    watchLink: document.getElementById('session-watch-link').textContent,
+  }));
+  if (!codes.play || codes.joinLink !== `${options.url}#join=${codes.play}` ||
+      codes.watchLink !== `${options.url}#watch=${codes.watch}`) {
+    throw new Error(`the hosting page shows no links to its room: ${JSON.stringify(codes)}`);
+  }
+  const guest = await openAlone(browser, options.url, 'guest page', problems);
+  await guest.type('#session-code', codes.play);
+  await startAgain(guest, '#session-join');
+  const hostSession = new Session(host, options, 'host-page');
+  await hostSession.expect('the hosting page\'s menu', 15, [0, 0, 319, 199], menuTexts(1));
+  await guest.focus('#screen');
+  const guestSession = new Session(guest, options, 'guest-page');
+  await pressUntil('the guest page\'s Down', () => guestSession.tap('ArrowDown'),
+    async () => (await view(host)).leader === 2 && await hostSession.shows([0, 0, 319, 199], menuTexts(2)));
+  console.log('a page hosted, another typed its code in and took the lead');
+}
+
+// Served by a plain file server, the page plays alone and says why it
+// cannot host.
+async function plainServerPlaysAlone(browser) {
+  const page = await openAlone(browser, options.plain, 'plain page');
+  await page.click('#session-host');
+  await waitFor('the plain page\'s notice', 10, () =>
+    page.$eval('#session-said', (said) => said.textContent.includes('need the page as a relay serves it')));
+  if ((await view(page)).phase !== 'alone') throw new Error('the plain page left playing alone');
+  console.log('served by a plain file server, the page says hosting needs the relay\'s site');
 }
 
 (async () => {
@@ -196,6 +269,7 @@ async function run(browser) {
     await run(browser);
   } catch (error) {
     console.error(`page_together: ${error.message}`);
+    for (const [name, page] of opened) console.error(`${name}: ${JSON.stringify(await view(page).catch(() => null))}`);
     status = 1;
   } finally {
     await browser.close();

@@ -6,7 +6,8 @@
 # match's middle (page_together.js plays it). Afterwards the page's log
 # equals the desktop's byte for byte, so does the watcher's, both pages say
 # the "N frames match" that the desktop says, and the log verifies with
-# --play LOG --verify.
+# --play LOG --verify. A page also hosts a room of its own, and a page that
+# a plain file server served plays alone.
 #   page_together.sh SITE_DIR STAGE_DIR BUILD_DIR
 set -uo pipefail
 SITE=$(realpath -m "$1")
@@ -51,7 +52,9 @@ WATCH=$(sed -n "s|^volmark: to watch, join with *volmark --watch=$RELAY#\(.*\)$|
 [[ -n "$PLAY" && -n "$WATCH" ]] || fail "the host gave no codes: $(cat "$WORK_DIR/host.out" "$WORK_DIR/host.err")"
 say_host() { echo "--- the desktop's standard error:"; cat "$WORK_DIR/host.err"; } >&2
 
-NODE_PATH="$MODULES/node_modules" node "$HERE/page_together.js" --url "$PAGE_URL" --play "$PLAY" \
+# The same site from a plain file server, which no relay stands behind.
+serve_site "$SITE"
+NODE_PATH="$MODULES/node_modules" node "$HERE/page_together.js" --url "$PAGE_URL" --plain "$URL" --play "$PLAY" \
   --watch "$WATCH" --display "$DISPLAY" --browser "$CHROMIUM" --probe "$PROBE" --palettes "$ROOT/data" \
   --work "$WORK_DIR" --keep "$MODULES" || { say_host; fail "the match with the page failed (pictures in $MODULES)"; }
 
