@@ -46,7 +46,9 @@
     document.body.classList.toggle("touch-keys", on);
   }
 
-  fingerPointer.addEventListener("change", show);
+  // Older Safari has only the older name for the listener.
+  if (fingerPointer.addEventListener) fingerPointer.addEventListener("change", show);
+  else if (fingerPointer.addListener) fingerPointer.addListener(show);
   window.addEventListener("pointerdown", (event) => {
     if (event.pointerType === "touch" && !touched) {
       touched = true;
@@ -74,8 +76,8 @@
 
   // A key is down while any finger (or the mouse button) that went down on
   // it stays; the pointers are captured, so a finger sliding off the key
-  // still holds it, as a thumb resting on a key does.
-  // A key's events carry the time of the touch (undefined: now).
+  // still holds it, as a thumb resting on a key does. A key's events carry
+  // the time of the touch (undefined: now).
   function press(key, pointer, stamp) {
     const first = key.pointers.size === 0;
     key.pointers.add(pointer);
