@@ -86,6 +86,10 @@ void SessionPlatform::runAgain() {
     transport_.rejoin();
     log_ = SessionLog{};
     live_ = false;
+    // Keys kept for the lead that was lost belong to the run that is over:
+    // left behind, the first of them would set the spacing of the keys kept
+    // for the next lead, and hold those back by as long.
+    waiting_.clear();
     throw RunAgain{};
 }
 

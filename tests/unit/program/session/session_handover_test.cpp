@@ -2,7 +2,8 @@
 // is hardest: at the turn banner, in the result screen's drum roll (a pause
 // that writes no records), in the credits' wait and the fatal stop's
 // endless wait (both woken by the request), with SPACE held, with two
-// requests at once, and with the old or the new leader lost on the way.
+// requests at once, with the old or the new leader lost on the way, and
+// with a leader cut off while keys it kept were still going out.
 // Whatever happens, every device still there ends with the same log, which
 // verifies as a replay, the same status, and the same last frame.
 
@@ -233,6 +234,35 @@ const Case cases[] = {
          ASSERT_EQ(session.device(1).said.size(), 1u);
          EXPECT_TRUE(session.device(1).said[0].ends_with(" frames match")) << session.device(1).said[0];
      }},
+    // Cut off while a key it kept as a follower was still going out (its
+    // release, 100 ms after the press): the run it was kept for is over,
+    // and the key with it. When the device leads again, its new press acts
+    // at once, not as far after the lead as it came after the stale key.
+    {"CutOffWithAKeptKey",
+     [] {
+         KeyScript first = toTheBanner();
+         first.addTap(2'500'000, harmless, 100'000);
+         first.addTap(4'000'000, set1::space);
+         first.addTap(4'500'000, set1::escape);
+         exitFrom(first, 6'000'000);
+         // Held, the key keeps the lead here until 2.8 s: the first device's
+         // press and release are both kept by then.
+         KeyScript other;
+         other.addTap(2'000'000, harmless, 800'000);
+         return std::vector<KeyScript>{first, other};
+     },
+     {}, false, 0, {2, 1, 2, 1},
+     [](const std::vector<Event>& events) {
+         const std::vector<Event> leads = leadsOf(events);
+         ASSERT_EQ(leads.size(), 4u);
+         const auto lead = std::find(events.begin(), events.end(), leads.back());
+         const auto press = std::find_if(lead, events.end(), [](const Event& e) {
+             return e.type == RecordType::key && e.byte == set1::space;
+         });
+         ASSERT_NE(press, events.end());
+         EXPECT_LT(press->time - lead->time, 50'000);
+     },
+     [](SessionHarness& session) { session.device(1).cutOffAt = 2'850'000; }},
     // A leader whose window is closed writes no end record and leaves as a
     // lost leader does; the others play on.
     {"LeaderWindowClosed",
