@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "platform/backend/console_picture.hpp"
 #include "platform/backend/display_colours.hpp"
@@ -124,9 +125,9 @@ void WebPlatform::consoleChanged() {
 }
 
 // Nothing typed while the table was on may reach the typed input: the
-// events still waiting are taken with the table off, and their typing
-// dropped with the rest.
-void WebPlatform::tableOff() { pump(); }
+// events still waiting, also those stamped after the game time, are taken
+// with the table off, and their typing dropped with the rest.
+void WebPlatform::tableOff() { takeEvents(std::numeric_limits<double>::infinity()); }
 
 // Clock.
 
@@ -179,10 +180,11 @@ void WebPlatform::waitForKeyPress(double seconds) {
 
 // Events.
 
-bool WebPlatform::pump() {
+bool WebPlatform::pump() { return takeEvents(pacer_.gameTime(page_now())); }
+
+bool WebPlatform::takeEvents(double upTo) {
     bool found = false;
     PageEvent event;
-    const double upTo = pacer_.gameTime(page_now());
     while (page_takeEvent(&event, upTo) != eventKind::none) {
         switch (event.kind) {
             case eventKind::keyDown:

@@ -54,6 +54,8 @@ private:
     void consoleChanged() override;
     void tableOff() override;
 
+    // Takes the events of the page's queue stamped at or before `upTo`.
+    bool takeEvents(double upTo);
     void handleKey(bool press, const struct PageEvent& event);
     void yieldToPage(double milliseconds);
 
