@@ -36,7 +36,8 @@
 //                  page woken by a timeout as often as the traced flight's
 //                  waits woke the game. The later flight and both bare pages
 //                  are each measured --rounds times (3), alternately; their
-//                  medians give the ratio (the goal: 1.3 at most) and the
+//                  medians give the ratio (the goal: 1.3 at most; the means
+//                  too, finer than the processor's 10 ms ticks) and the
 //                  flight's split into drawing and compositing (the bare
 //                  page), waking (the woken bare page's extra) and the
 //                  game's steps with the rest
@@ -349,6 +350,9 @@ async function laterFlights(browser, flight, rounds) {
   // The bare page draws alike all along: a longer look, for a steadier figure.
   const bareWindow = Math.max(flight, 3000);
   const median = (uses) => [...uses].sort((a, b) => a.total - b.total)[Math.floor(uses.length / 2)];
+  // The processor's time comes in ticks of 10 ms, some 2 % of a core over a
+  // flight's half second: the mean of the rounds is the finer figure.
+  const mean = (uses) => uses.reduce((sum, use) => sum + use.total, 0) / uses.length;
   const totals = (uses) => uses.map((use) => use.total.toFixed(1)).join(', ');
   for (const mode of ['even', 'sharp', 'integer']) {
     const { result: split, shape } = await laterFlight(browser, mode, async (page) => {
@@ -381,6 +385,8 @@ async function laterFlights(browser, flight, rounds) {
     console.log(`bare page, ${mode} (canvas ${shape.canvas} at ${shape.place}, ${shape.rendering}): ${bareText(bare)}` +
                 ` (median of ${rounds}: ${totals(bares)})`);
     console.log(`bare page, ${mode}, woken ${wakes} times a second: ${bareText(bareWoken)} (median of ${rounds}: ${totals(woken)})`);
+    console.log(`later flight / bare page, ${mode}, means of ${rounds}: ${(mean(flights) / mean(bares)).toFixed(2)}` +
+                ` (${mean(flights).toFixed(1)} / ${mean(bares).toFixed(1)} %; woken as often ${mean(woken).toFixed(1)} %)`);
     console.log(`later flight / bare page, ${mode}: ${(game.total / bare.total).toFixed(2)} (goal: 1.3 at most); of the` +
                 ` flight's ${game.total.toFixed(1)} %, drawing and compositing as the bare page ${bare.total.toFixed(1)},` +
                 ` waking as often ${(bareWoken.total - bare.total).toFixed(1)}, the game's steps and the rest` +
