@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
         std::thread stopper([&] {
             int which = 0;
             sigwait(&stopping, &which);
-            relay.stop();
+            relay.closeAndStop("the relay was stopped", 2'000'000);
         });
         relay.run();
         // run() ends only through the stopper.

@@ -53,6 +53,11 @@ public:
     }
     ~RunningRelay() {
         server_.stop();
+        if (thread_.joinable()) thread_.join();
+    }
+    // Closes every connection with `reason` and waits for the server's end.
+    void closeAndStop(const std::string& reason) {
+        server_.closeAndStop(reason, 2 * second);
         thread_.join();
     }
     std::string url() const { return "ws://127.0.0.1:" + std::to_string(server_.port()) + "/"; }
@@ -189,6 +194,27 @@ TEST(RelayServer, AMatchsLogReachesPlayersAndWatchersAndABadMessageClosesOnlyIts
     third.send(JoinRoom{false, welcome->playCode, "1.0"});
     const std::string whole = first + mark(5, 1200) + mark(6, 1300);
     EXPECT_EQ(third.log(whole.size()), whole);
+}
+
+// Closing the relay (the host's program ending, or volmark-relay stopped)
+// tells every device of every room why, and it takes no one after.
+TEST(RelayServer, ClosingTellsEveryDeviceWhy) {
+    auto relay = std::make_unique<RunningRelay>(RelayServerOptions{});
+    const std::string url = relay->url();
+    Device host(url);
+    host.send(OpenRoom{logStart()});
+    const std::optional<Welcome> welcome = host.next<Welcome>();
+    ASSERT_TRUE(welcome);
+    Device guest(url);
+    guest.send(JoinRoom{false, welcome->playCode, "1.0"});
+    ASSERT_TRUE(guest.next<Welcome>());
+    relay->closeAndStop("the host's program has ended");
+    for (Device* device : {&host, &guest}) {
+        EXPECT_EQ(device->next<Closing>().value_or(Closing{"no Closing message"}).reason,
+                  "the host's program has ended");
+        EXPECT_EQ(device->closedReason(), "the host's program has ended");
+    }
+    EXPECT_THROW(connectTo(url), std::runtime_error);
 }
 
 TEST(RelayServer, AMessageBeyondTheLimitIsRefusedByTheWebSocketLayer) {
