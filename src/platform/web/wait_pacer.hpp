@@ -19,8 +19,9 @@
 // would come nearer the clock than inputDelay sleeps until the clock is
 // sleepLag past it; the waits after it, whose deadlines the clock has
 // passed already, end without sleeping, until one comes near the clock
-// again. That wakes the page once in some 13 ms of game time (70-odd times
-// a second) whatever the waits' lengths; the pictures come that much later.
+// again. That wakes the page once in some 12-14 ms of game time (about 80
+// times a second in a flight) whatever the waits' lengths; the pictures
+// come that much later.
 //
 // Every key event carries its time on the browser's clock (its timeStamp),
 // and a key read at game time g takes exactly the queued events stamped at
