@@ -95,7 +95,9 @@ void DeviceTransport::report() {
     DeviceStatus status;
     status.device = network_->device();
     status.leader = platform_->log().leader();
-    status.leading = platform_->leading() && !away_;
+    // Back in the room, the replica still leads until it runs its game
+    // again (the stale delivery): it leads nothing meanwhile.
+    status.leading = platform_->leading() && !away_ && !fresh_;
     status.away = away_;
     status.caughtUp = platform_->caughtUp();
     heardOf_.insert(status.leader);
