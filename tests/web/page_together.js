@@ -220,8 +220,8 @@ async function startAgain(page, button) {
 }
 
 // The page hosts on the relay that served it and shows the links to pass
-// on; another page types the play code in and joins, and takes the lead
-// with its own press.
+// on, and keeps the lead while hidden alone in its room; another page types
+// the play code in and joins, and takes the lead with its own press.
 async function hostOnPage(browser, problems) {
   const host = await openAlone(browser, options.url, 'host page', problems);
   await startAgain(host, '#session-host');
@@ -234,6 +234,13 @@ async function hostOnPage(browser, problems) {
       codes.watchLink !== `${options.url}#watch=${codes.watch}`) {
     throw new Error(`the hosting page shows no links to its room: ${JSON.stringify(codes)}`);
   }
+  // Hidden while no other player is in its room, the page keeps the lead:
+  // leaving would end the room.
+  await setHidden(host, true);
+  await sleep(1500);
+  const alone = await view(host);
+  if (alone.away || !alone.leading) throw new Error(`the hosting page, alone and hidden, left the lead: ${JSON.stringify(alone)}`);
+  await setHidden(host, false);
   const guest = await openAlone(browser, options.url, 'guest page', problems);
   await guest.type('#session-code', codes.play);
   await startAgain(guest, '#session-join');
