@@ -167,6 +167,7 @@
     mode: intent.mode,  // alone, host, join, watch
     phase: intent.mode === "alone" ? "alone" : "connecting",  // connecting, playing, ended, failed
     device: 0, leader: 0, leading: false, devices: [], playCode: "", watchCode: "",
+    present: null, watchers: 0,  // who the relay says is in the room (null: not said yet)
     frames: 0, digest: "", logDigest: "", caughtUp: false, away: false,
     lines: [], problem: "", log: null, status: null,
     catchUp: null,  // { frames, milliseconds } of the first catching up
@@ -234,11 +235,19 @@
       const where = state.phase === "ended" ? "The session has ended. " : "";
       summary.textContent = where + "This page (" + deviceName(state.device) + ") " + role +
         (state.away ? "; it left the lead while hidden and comes back as a player." : ".");
-      for (const device of state.devices) {
+      // Who is in the room, as the relay says; before it has, the players
+      // this page has heard of.
+      for (const device of state.present || state.devices) {
         const marks = [];
         if (device === state.leader) marks.push("leads");
         if (device === state.device) marks.push("this page");
         roster.append(element("li", null, deviceName(device) + (marks.length ? " (" + marks.join(", ") + ")" : "")));
+      }
+      if (state.present && state.watchers > 0) {
+        roster.append(element("li", null, state.watchers === 1 ? "1 watcher" : state.watchers + " watchers"));
+      }
+      if (state.present && state.leader && !state.present.includes(state.leader)) {
+        roster.append(element("li", null, deviceName(state.leader) + " (leads, no longer in the room)"));
       }
       if (state.playCode) showLink("Link to play:", "join", state.playCode);
       if (state.watchCode) showLink("Link to watch:", "watch", state.watchCode);
@@ -338,9 +347,13 @@
     // Who leads, who is known, and what this page shows, when any of it changes.
     status(s) {
       const devices = Array.from(s.devices).sort((a, b) => a - b);
+      const present = s.present ? Array.from(s.present) : null;
+      const samePresent = present === null ? state.present === null :
+        state.present !== null && sameDevices(present, state.present);
       const changed = s.device !== state.device || s.leader !== state.leader || s.leading !== state.leading ||
-        s.away !== state.away || !sameDevices(devices, state.devices);
+        s.away !== state.away || !sameDevices(devices, state.devices) || !samePresent || s.watchers !== state.watchers;
       Object.assign(state, { device: s.device, leader: s.leader, leading: s.leading, away: s.away, devices,
+        present, watchers: s.watchers,
         frames: s.frames, digest: s.digest, logDigest: s.logDigest, caughtUp: s.caughtUp });
       if (changed) render();
     },
@@ -369,6 +382,8 @@
     get leader() { return state.leader; },
     get leading() { return state.leading; },
     get devices() { return state.devices.slice(); },
+    get present() { return state.present ? state.present.slice() : null; },
+    get watchers() { return state.watchers; },
     get playCode() { return state.playCode; },
     get watchCode() { return state.watchCode; },
     get frames() { return state.frames; },

@@ -102,6 +102,11 @@ void DeviceTransport::report() {
     status.caughtUp = platform_->caughtUp();
     heardOf_.insert(status.leader);
     status.devices = heardOf_;
+    if (const auto& members = network_->members(); members && !away_) {
+        status.membersKnown = true;
+        status.present = members->players;
+        status.watchers = members->watchers;
+    }
     status.frames = platform_->frames();
     status.frameDigest = platform_->lastFrameDigest();
     const auto& events = platform_->log().events();

@@ -24,6 +24,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "program/network_transport.hpp"
 #include "program/session/session_platform.hpp"
@@ -38,6 +39,10 @@ struct DeviceStatus {
     bool away = false;   // left the lead and is not back in the room yet
     bool caughtUp = false;
     std::set<uint32_t> devices;  // the players this device has heard of, itself among them
+    // Who the relay says is in the room now: the players, and how many watch.
+    bool membersKnown = false;
+    std::vector<uint32_t> present;
+    uint64_t watchers = 0;
     uint64_t frames = 0;
     uint64_t frameDigest = 0;     // the last frame this device showed
     uint64_t logFrameDigest = 0;  // the log's last frame

@@ -184,6 +184,8 @@ session::Delivery NetworkTransport::receive() {
             delivery.log += piece->bytes;
         } else if (auto* request = std::get_if<LeadRequest>(&*message)) {
             request_ = request->device;
+        } else if (auto* members = std::get_if<Members>(&*message)) {
+            members_ = std::move(*members);
         } else if (std::holds_alternative<Stale>(*message)) {
             if (!restarting_) delivery.stale = true;
         } else if (auto* closing = std::get_if<Closing>(&*message)) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/network/relay_protocol.hpp"
 #include "platform/network/websocket_client.hpp"
 #include "program/session/transport.hpp"
 
@@ -44,6 +45,8 @@ public:
 
     const RoomCodes& codes() const { return codes_; }
     bool watching() const { return device_ == 0; }
+    // Who the relay last said is in the room; nothing before it has said.
+    const std::optional<network::Members>& members() const { return members_; }
 
     uint32_t device() const override { return device_; }
     bool append(std::string_view records, uint64_t lead) override;
@@ -73,6 +76,7 @@ private:
     std::optional<bool> caughtUp_;
     bool left_ = false;
     std::string closed_;
+    std::optional<network::Members> members_;
     std::vector<std::string> early_;  // came with the welcome, not yet read
 };
 

@@ -35,13 +35,15 @@ EM_JS(void, session_failed, (const char* problem), { volmarkSession.failed(UTF8T
 
 EM_JS(void, session_say, (const char* line), { volmarkSession.say(UTF8ToString(line)); });
 
+// `present` is null while the relay has not said who is in the room.
 EM_JS(void, session_status, (uint32_t device, uint32_t leader, int leading, int away, int caughtUp,
-                              const uint32_t* devices, int deviceCount, double frames, const char* digest,
-                              const char* logDigest), {
+                              const uint32_t* devices, int deviceCount, const uint32_t* present, int presentCount,
+                              double watchers, double frames, const char* digest, const char* logDigest), {
     volmarkSession.status({
         device: device, leader: leader, leading: leading !== 0, away: away !== 0, caughtUp: caughtUp !== 0,
-        devices: HEAPU32.slice(devices >> 2, (devices >> 2) + deviceCount), frames: frames,
-        digest: UTF8ToString(digest), logDigest: UTF8ToString(logDigest)
+        devices: HEAPU32.slice(devices >> 2, (devices >> 2) + deviceCount),
+        present: present ? HEAPU32.slice(present >> 2, (present >> 2) + presentCount) : null,
+        watchers: watchers, frames: frames, digest: UTF8ToString(digest), logDigest: UTF8ToString(logDigest)
     });
 });
 
@@ -97,8 +99,11 @@ std::string hex(uint64_t value) {
 
 void tellStatus(const DeviceStatus& status) {
     const std::vector<uint32_t> devices(status.devices.begin(), status.devices.end());
+    static const uint32_t noPlayer = 0;
+    const uint32_t* present = status.membersKnown ? (status.present.empty() ? &noPlayer : status.present.data()) : nullptr;
     session_status(status.device, status.leader, status.leading ? 1 : 0, status.away ? 1 : 0,
-                   status.caughtUp ? 1 : 0, devices.data(), static_cast<int>(devices.size()),
+                   status.caughtUp ? 1 : 0, devices.data(), static_cast<int>(devices.size()), present,
+                   static_cast<int>(status.present.size()), static_cast<double>(status.watchers),
                    static_cast<double>(status.frames), hex(status.frameDigest).c_str(),
                    hex(status.logFrameDigest).c_str());
 }

@@ -17,6 +17,7 @@ struct Relay::Room {
     std::set<ConnectionId> members;
     std::optional<int64_t> timer;
     std::size_t joins = 1;  // the host's opening among them
+    std::optional<network::Members> told;  // who the devices last heard is in the room
 };
 
 Relay::Relay(RelayLimits limits, std::function<int64_t()> clock, std::function<std::string()> newCode,
@@ -206,6 +207,23 @@ void Relay::deliver(ConnectionId id, Connection& connection, Room& room) {
 
 void Relay::update(Room& room) {
     if (room.members.empty()) return forget(room, {});
+    // Who is in the room, to every device whenever it changes (a device that
+    // joins changes it, and so hears it too).
+    network::Members members;
+    for (ConnectionId id : room.members) {
+        const uint32_t device = connections_.at(id).device;
+        if (device == 0) {
+            ++members.watchers;
+        } else {
+            members.players.push_back(device);
+        }
+    }
+    std::sort(members.players.begin(), members.players.end());
+    if (room.told != members) {
+        const std::string told = network::encode(network::RelayMessage{members});
+        for (ConnectionId id : room.members) output_.send(id, told);
+        room.told = std::move(members);
+    }
     for (ConnectionId id : room.members) deliver(id, connections_.at(id), room);
     if (room.session.closed()) return forget(room, "the room closed: " + room.session.closedBecause());
     if (room.timer) timers_.erase({*room.timer, &room});

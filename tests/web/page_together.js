@@ -171,6 +171,15 @@ async function run(browser) {
   });
   await watcher.expect('the banner on the watcher', 5, BANNER_RECT, banner(1));
   console.log('watcher: shows the leader\'s frame');
+  // Who is in the room, as the relay tells it: the desktop and the page
+  // (device 2 left when hidden), and the watcher.
+  const roster = await player.page.evaluate(() => ({
+    present: window.volmark.session.present, watchers: window.volmark.session.watchers,
+    shown: document.getElementById('session-devices').textContent,
+  }));
+  if (JSON.stringify(roster.present) !== '[1,3]' || roster.watchers !== 1 || !roster.shown.includes('1 watcher')) {
+    throw new Error(`the page's panel says the room holds ${JSON.stringify(roster)}`);
+  }
 
   // The desktop ends the match and leaves through the credits.
   desktop('keydown', 'Escape', 'sleep', '0.5', 'keyup', 'Escape');

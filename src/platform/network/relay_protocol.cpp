@@ -19,6 +19,7 @@ enum : uint8_t {
     leadRequest = 0x83,
     stale = 0x84,
     closing = 0x85,
+    members = 0x86,
 };
 
 class Writer {
@@ -141,6 +142,12 @@ std::string encode(const RelayMessage& message) {
         std::string operator()(const Closing& m) {
             return Writer(closing).text(std::string_view(m.reason).substr(0, longestReason)).done();
         }
+        std::string operator()(const Members& m) {
+            Writer writer(members);
+            writer.number(m.players.size());
+            for (uint32_t device : m.players) writer.number(device);
+            return writer.number(m.watchers).done();
+        }
     };
     return std::visit(Encoder{}, message);
 }
@@ -216,6 +223,16 @@ std::optional<RelayMessage> readRelayMessage(std::string_view bytes, std::string
             return finish<RelayMessage>(reader, Stale{});
         case closing:
             return finish<RelayMessage>(reader, Closing{reader.text("reason", longestReason)});
+        case members: {
+            Members m;
+            const uint64_t count = reader.number("player count");
+            if (count > mostMembers) reader.fail("it names more than " + std::to_string(mostMembers) + " players");
+            for (uint64_t i = 0; i < count && !reader.failed(); ++i) {
+                if (std::optional<uint32_t> device = deviceNumber(reader)) m.players.push_back(*device);
+            }
+            m.watchers = reader.number("watcher count");
+            return finish<RelayMessage>(reader, std::move(m));
+        }
         default:
             problem = "the message is of an unknown type";
             return std::nullopt;

@@ -12,7 +12,8 @@
 // The relay welcomes a device with its number (a watcher's is 0), sends the
 // log in pieces that each say where in the log they start, tells the leader
 // whose request for the lead waits first, tells a device that its append
-// came under an older lead, and says why before it closes a connection.
+// came under an older lead, tells every device who is in the room when
+// that changes, and says why before it closes a connection.
 //
 // The reader takes any bytes and refuses, with a reason, whatever is no
 // message or breaks a limit below; it never stores more than it is given.
@@ -22,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace volmark::network {
 
@@ -38,6 +40,8 @@ constexpr std::size_t longestReason = 512;
 // A relay sends a long log (to a device that joins late) in pieces of at
 // most this, so that every message keeps within longestMessage.
 constexpr std::size_t longestLogPiece = longestLogStart;
+// The most players a room's list of members names.
+constexpr std::size_t mostMembers = 1024;
 
 // --- from a device
 struct OpenRoom {
@@ -76,7 +80,16 @@ struct Stale {};
 struct Closing {
     std::string reason;
 };
-using RelayMessage = std::variant<Welcome, LogPiece, LeadRequest, Stale, Closing>;
+// Who is in the room now, sent to every device of it whenever that
+// changes: the players whose connections are open, by device number in
+// order, and how many watchers. A device shows it; the session never
+// depends on it.
+struct Members {
+    std::vector<uint32_t> players;
+    uint64_t watchers = 0;
+    bool operator==(const Members&) const = default;
+};
+using RelayMessage = std::variant<Welcome, LogPiece, LeadRequest, Stale, Closing, Members>;
 
 std::string encode(const DeviceMessage& message);
 std::string encode(const RelayMessage& message);

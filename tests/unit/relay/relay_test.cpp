@@ -127,6 +127,30 @@ protected:
     Relay relay_;
 };
 
+// Every device hears who is in the room whenever that changes: the players
+// by number and how many watch.
+TEST_F(RelayTest, EveryDeviceHearsWhoIsInTheRoom) {
+    auto lastMembers = [this](ConnectionId id) {
+        const auto& messages = output_.seen[id].messages;
+        for (auto m = messages.rbegin(); m != messages.rend(); ++m) {
+            if (auto* members = std::get_if<Members>(&*m)) return *members;
+        }
+        return Members{{99}, 99};
+    };
+    openRoom();
+    for (ConnectionId id : {host, guest, watcher}) EXPECT_EQ(lastMembers(id), (Members{{1, 2}, 1})) << id;
+    const std::size_t heard = output_.seen[host].messages.size();
+    send(host, Append{0, record(RecordType::mark, 4, 2000)});
+    for (std::size_t i = heard; i < output_.seen[host].messages.size(); ++i) {
+        EXPECT_FALSE(std::holds_alternative<Members>(output_.seen[host].messages[i])) << "told again with no change";
+    }
+    relay_.disconnected(guest);
+    EXPECT_EQ(lastMembers(host), (Members{{1}, 1}));
+    EXPECT_EQ(lastMembers(watcher), (Members{{1}, 1}));
+    relay_.disconnected(watcher);
+    EXPECT_EQ(lastMembers(host), (Members{{1}, 0}));
+}
+
 TEST_F(RelayTest, EveryDeviceGetsTheWholeLogAndEachAppend) {
     openRoom();
     EXPECT_EQ(welcome(host).device, 1u);

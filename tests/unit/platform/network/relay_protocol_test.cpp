@@ -29,7 +29,7 @@ TEST(RelayProtocol, EveryMessageReadsBackAsWritten) {
     for (const DeviceMessage& m : fromDevices) expectRoundTrip(m, readDeviceMessage);
     const std::vector<RelayMessage> fromRelay = {
         Welcome{3, "bcdf", "ghjk"}, LogPiece{1234567, "bytes"}, LeadRequest{2}, LeadRequest{0}, Stale{},
-        Closing{"the room closed"},
+        Closing{"the room closed"}, Members{{1, 2, 300}, 4}, Members{{}, 0},
     };
     for (const RelayMessage& m : fromRelay) expectRoundTrip(m, readRelayMessage);
 
@@ -68,6 +68,8 @@ TEST(RelayProtocol, BytesThatAreNoMessageAreRefused) {
     EXPECT_FALSE(readRelayMessage(encode(RequestLead{}), problem));
     EXPECT_FALSE(readRelayMessage(std::string("\x83\x80\x80\x80\x80\x10", 6), problem));
     EXPECT_EQ(problem, "its device number is too large");
+    EXPECT_FALSE(readRelayMessage(std::string("\x86\x81\x08", 3), problem));  // 1025 players
+    EXPECT_EQ(problem, "it names more than 1024 players");
 }
 
 }  // namespace
