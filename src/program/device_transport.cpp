@@ -1,5 +1,6 @@
 #include "program/device_transport.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -39,7 +40,12 @@ void DeviceTransport::rejoin() {
 bool DeviceTransport::mayLeaveLead() const {
     if (!hooks_.canLead || !hooks_.joinAgain || platform_ == nullptr) return false;
     if (network_->watching() || !platform_->leading() || hooks_.canLead()) return false;
-    // Another player, heard of at some time, may take the lead.
+    // Another player in the room takes the lead: as the relay says, or,
+    // before it has, one heard of at some time.
+    if (const auto& members = network_->members()) {
+        return std::any_of(members->players.begin(), members->players.end(),
+                           [&](uint32_t device) { return device != network_->device(); });
+    }
     return heardOf_.size() > 1;
 }
 

@@ -11,8 +11,9 @@
 // A device that cannot lead well for a while (a hidden browser page, whose
 // timers the browser slows to one a second, or a locked phone, which stops
 // them) leaves the lead as a lost leader does: it closes its connection, and
-// the relay hands the lead to another device at once. Only a device that
-// has heard of another player does so; alone in its room it would end the
+// the relay hands the lead to another device at once. Only a device with
+// another player in the room does so (as the relay says, or one it has
+// heard of before the relay has said); alone in its room it would end the
 // room, or leave it without a leader. While it cannot lead it tells the
 // relay it is not caught up, so that a lost leader's lead never comes to
 // it. Once it can lead again it joins the room anew by its play code and
