@@ -44,6 +44,10 @@
       const timer = setTimeout(done, Math.max(0, milliseconds));
       function done() {
         clearTimeout(timer);
+        // A wait that timed out leaves no waiter behind: a quiet socket is
+        // waited on twenty times a second.
+        const at = socket.waiters.indexOf(done);
+        if (at >= 0) socket.waiters.splice(at, 1);
         resolve();
       }
       socket.waiters.push(done);
