@@ -25,7 +25,7 @@
 // before it; a shot whose release came in too late to be ahead of the
 // game, or fell outside its eighth of the step because the steps' times
 // strayed from the line, proves nothing about the offsets and is shot
-// again (four times at most).
+// again (five times at most).
 'use strict';
 const { commandOptions, sleep, launchBrowser } = require('./site_page.js');
 const { HEADER, listenForProblems, Session, start } = require('./page_session.js');
@@ -34,7 +34,7 @@ const options = commandOptions();
 const OFFSETS = 8;
 const BASE = 30;        // whole steps from the first look to the first release
 const AHEAD = 7;        // steps between the last look seen and the release (some 29 ms)
-const TRIES = 4;
+const TRIES = 5;
 
 // In the page, before its script: the bar's length in every picture the
 // game shows, the game time of every key read, and, for each SPACE release
