@@ -4,8 +4,9 @@
 #   tools/measure_catch_up.sh SITE_DIR BUILD_DIR [TURNS] [ROUNDS]
 # The desktop program (BUILD_DIR's stage, under Xvfb, pressed by xdotool)
 # hosts a match of two through volmark-relay, which serves the site of
-# SITE_DIR (make web), and plays TURNS turns (default 8) on its own keys;
-# then, with the match waiting at a turn's banner, ROUNDS times (default 5)
+# SITE_DIR (make web), and plays TURNS turns (default 8) on its own keys, or
+# fewer when a shot decides the match; then, with the match waiting at a
+# turn's banner or the result screen, ROUNDS times (default 5)
 # a desktop program joins as a watcher (--watch, on an X server of its own)
 # and a browser page opens the watch link (headless Chromium), each catching
 # up with the whole log at full speed. Each says how many frames it played
@@ -51,19 +52,28 @@ tap space
 wait_for_screen 5 setup "$NORMAL" 0 80 319 88 "plain:10:80:247:Input number of players (2-6):" || fail "no setup: $VERDICT"
 tap 2
 tap n
+# Waits for the next turn's banner (0) or the result screen (1), which a
+# shot that decides the match brings early.
+next_screen() {
+  local end=$((SECONDS + 30))
+  while ((SECONDS < end)); do
+    kill -0 "$GAME_PID" 2>/dev/null || fail "the host's program ended"
+    screen_is banner "$NORMAL" 0 190 319 199 "plain:10:190:247:Player $1's turn, press SPACE" && return 0
+    screen_is result "$NORMAL" 0 60 319 76 "big:10:65:247:2:1:The winner is.." && return 1
+    screen_is result "$NORMAL" 0 60 319 199 "big:52:85:100:3:3:DRAW" "big:52:110:100:3:3:GAME" && return 1
+    sleep 0.1
+  done
+  fail "neither a banner nor the result came: $VERDICT"
+}
 turn=0
-while ((turn < TURNS)); do
-  wait_for_screen 30 banner "$NORMAL" 0 190 319 199 "plain:10:190:247:Player $((turn % 2 + 1))'s turn, press SPACE" ||
-    fail "no banner for turn $((turn + 1)) (the match may have ended: fewer TURNS): $VERDICT"
+while ((turn < TURNS)) && next_screen $((turn % 2 + 1)); do
   tap space
   sleep 0.$((2 + turn % 5))
   hold space 0.0$((3 + turn % 6))
   turn=$((turn + 1))
 done
-wait_for_screen 30 banner "$NORMAL" 0 190 319 199 "plain:10:190:247:Player $((turn % 2 + 1))'s turn, press SPACE" ||
-  fail "no banner after the last turn: $VERDICT"
-echo "the host waits at a banner after $TURNS turns"
-
+((turn < TURNS)) || next_screen $((turn % 2 + 1)) || true
+echo "the host waits after $turn turns"
 desktop_rounds=()
 start_xvfb
 stop_on_exit "$XVFB_PID"
