@@ -7,9 +7,10 @@
 // The lead goes to the page and back in the main menu; the page, leading,
 // is hidden and leaves the lead to the desktop by itself, then comes back as
 // a follower; in the match, player 1 presses on the desktop and player 2 on
-// the page, so the lead changes at every turn. A second page, in a browser
-// context of its own, joins as a watcher once the match is under way: it
-// catches up and shows the leader's frame. The desktop ends the match with
+// the page, so the lead changes at every turn (the landscape comes from
+// the clock, and a shot may end the match early). A second page, in a
+// browser context of its own, joins as a watcher once the match is under
+// way: it catches up and shows the leader's frame. The desktop ends the match with
 // ESC and leaves through the credits; both pages follow to the log's end,
 // and their logs are written to --work for the script. Then a page hosts a
 // room of its own, and another joins it by typing the code in; and a page
@@ -29,6 +30,8 @@ const menuTexts = (item) => [...HEADER, 'big:10:68:245:2:1:Main menu',
     `plain:10:${85 + 10 * i}:${i + 1 === item ? 247 : 240}:${name}`)];
 const banner = (player) => [`plain:10:190:247:Player ${player}'s turn, press SPACE`];
 const BANNER_RECT = [0, 190, 319, 199];
+const RESULT = [[0, 60, 319, 76], ['big:10:65:247:2:1:The winner is..']];
+const DRAW = [[0, 60, 319, 199], ['big:52:85:100:3:3:DRAW', 'big:52:110:100:3:3:GAME']];
 
 // The desktop's keyboard: xdotool on its X server.
 function desktop(...args) {
@@ -139,9 +142,22 @@ async function run(browser) {
   desktopTap('n');
   let watcher = null;
   const shots = [[300, 120], [250, 90]];
-  for (let turn = 0; turn < 2; ++turn) {
+  // The landscape is the clock's: a shot may decide the match early, and
+  // the result screen then comes in place of the next banner.
+  const nextScreen = (number) => waitFor(`player ${number}'s banner or the result`, 20, async () => {
+    if (await player.shows(BANNER_RECT, banner(number))) return 'banner';
+    if (await player.shows(...RESULT)) return 'result';
+    if (await player.shows(...DRAW)) return 'result';
+    return null;
+  }).catch((error) => {
+    player.keep(`after-turn-${number - 1}`);
+    throw new Error(`${error.message} (its last picture: page-after-turn-${number - 1}.png)`);
+  });
+  let screen = 'banner';
+  for (let turn = 0; turn < 2 && screen === 'banner'; ++turn) {
     const number = turn + 1;
-    await player.expect(`player ${number}'s banner`, 20, BANNER_RECT, banner(number));
+    screen = await nextScreen(number);
+    if (screen !== 'banner') break;
     const [aim, power] = shots[turn];
     if (number === 1) {
       desktopTap('space');
@@ -163,13 +179,14 @@ async function run(browser) {
       console.log(`watcher: caught up with ${caught.catchUp.frames} frames in ${caught.catchUp.milliseconds.toFixed(0)} ms`);
     }
   }
-  // Player 1's banner again: everyone shows the leader's frame.
-  await player.expect('player 1\'s banner again', 20, BANNER_RECT, banner(1));
+  // Player 1's banner again (or the result): everyone shows the leader's frame.
+  if (screen === 'banner') screen = await nextScreen(1);
+  console.log(`the match waits at ${screen === 'banner' ? 'player 1\'s banner' : 'its result'}`);
   await waitFor('the watcher showing the leader\'s frame', 10, async () => {
     const [p, w] = [await onPage(), await view(watcher.page)];
     return w.frameDigest === w.logFrameDigest && w.frameDigest === p.logFrameDigest && p.frameDigest === p.logFrameDigest;
   });
-  await watcher.expect('the banner on the watcher', 5, BANNER_RECT, banner(1));
+  if (screen === 'banner') await watcher.expect('the banner on the watcher', 5, BANNER_RECT, banner(1));
   console.log('watcher: shows the leader\'s frame');
   // Who is in the room, as the relay tells it: the desktop and the page
   // (device 2 left when hidden), and the watcher.
@@ -181,9 +198,15 @@ async function run(browser) {
     throw new Error(`the page's panel says the room holds ${JSON.stringify(roster)}`);
   }
 
-  // The desktop ends the match and leaves through the credits.
-  desktop('keydown', 'Escape', 'sleep', '0.5', 'keyup', 'Escape');
-  await player.expect('the menu after the match', 15, [0, 0, 319, 199], menuTexts(1));
+  // The desktop ends the match (ESC at the banner, SPACE once the result
+  // has been told) and leaves through the credits.
+  if (screen === 'banner') {
+    desktop('keydown', 'Escape', 'sleep', '0.5', 'keyup', 'Escape');
+    await player.expect('the menu after the match', 15, [0, 0, 319, 199], menuTexts(1));
+  } else {
+    await pressUntil('the desktop\'s SPACE at the result', () => desktopTap('space'),
+      () => player.shows([0, 0, 319, 199], menuTexts(1)));
+  }
   for (const key of ['Down', 'Down', 'Down']) desktopTap(key);
   await player.expect('Exit highlighted', 10, [0, 0, 319, 199], menuTexts(4));
   desktopTap('space');

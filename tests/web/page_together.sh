@@ -56,7 +56,8 @@ say_host() { echo "--- the desktop's standard error:"; cat "$WORK_DIR/host.err";
 serve_site "$SITE"
 NODE_PATH="$MODULES/node_modules" node "$HERE/page_together.js" --url "$PAGE_URL" --plain "$URL" --play "$PLAY" \
   --watch "$WATCH" --display "$DISPLAY" --browser "$CHROMIUM" --probe "$PROBE" --palettes "$ROOT/data" \
-  --work "$WORK_DIR" --keep "$MODULES" || { say_host; fail "the match with the page failed (pictures in $MODULES)"; }
+  --work "$WORK_DIR" --keep "$MODULES" | tee "$WORK_DIR/page_together.out"
+((PIPESTATUS[0] == 0)) || { say_host; fail "the match with the page failed (pictures in $MODULES)"; }
 
 for _ in $(seq 200); do kill -0 "$HOST_PID" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$HOST_PID" 2>/dev/null && { say_host; fail "the desktop program did not end after its credits"; }
@@ -73,9 +74,14 @@ for who in page watcher; do
   grep -qx "$host_frames frames match" "$WORK_DIR/$who.lines" ||
     fail "the $who does not say the desktop's '$host_frames frames match': $(cat "$WORK_DIR/$who.lines")"
 done
-# Both lead changes are in the log, and the page came back as device 3.
+# The lead went to the page and back by their presses, to the page again
+# and to the desktop when the page was hidden; the page, back as device 3,
+# leads at its turn when the match lasted until then.
 leads=$("$BUILD/record_replay" --list "$WORK_DIR/page.vmr" | awk '$3 == "lead" {print $6}' | tr '\n' ' ')
-[[ "$leads" == "2 1 "*"3 1 "* ]] || fail "the log's leads name the devices $leads"
+[[ "$leads" == "2 1 2 1 "* ]] || fail "the log's leads name the devices $leads"
+if grep -q "turn 2: pressed on the page" "$WORK_DIR/page_together.out"; then
+  [[ "$leads" == "2 1 2 1 3 1 "* ]] || fail "the page's turn is not in the log's leads: $leads"
+fi
 verdict=$(cd "$GAME_DIR" && ./volmark --play "$WORK_DIR/page.vmr" --verify 2>&1) ||
   fail "the page's log does not verify: $verdict"
 echo "the page's log verifies: $verdict"
