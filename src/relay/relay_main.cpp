@@ -30,7 +30,8 @@ const char* const usage =
     "  --rooms=N                 hold at most N rooms (default 256)\n"
     "  --devices=N               let at most N devices into one room (default 16)\n"
     "  --connections-per-address=N\n"
-    "                            take at most N connections from one address (default 16)\n"
+    "                            keep at most N devices connected from one address, and\n"
+    "                            twice as many connections loading the site (default 16)\n"
     "  --delay=MS                for tests: hold every message MS milliseconds each way\n"
     "  --measure                 for measurements: say at the end how long each message\n"
     "                            took from its arrival to its delivery\n"
@@ -66,7 +67,11 @@ int readOptions(int argc, char** argv, RelayServerOptions& options) {
             case origin: options.server.origins.push_back(optarg); break;
             case rooms: good = readCount(optarg, 1, 1'000'000, value); options.limits.rooms = value; break;
             case devices: good = readCount(optarg, 1, 1000, value); options.limits.devicesPerRoom = value; break;
-            case perAddress: good = readCount(optarg, 1, 100'000, value); options.server.connectionsPerAddress = value; break;
+            case perAddress:
+                good = readCount(optarg, 1, 100'000, value);
+                options.server.connectionsPerAddress = value;
+                options.server.requestsPerAddress = 2 * value;
+                break;
             case delay: good = readCount(optarg, 0, 10'000, value); options.server.delay = value * 1000; break;
             case measure: options.server.measure = true; break;
             case help: std::fputs(usage, stdout); return -1;

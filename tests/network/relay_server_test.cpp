@@ -227,14 +227,53 @@ TEST(RelayServer, AMessageBeyondTheLimitIsRefusedByTheWebSocketLayer) {
     EXPECT_TRUE(other.next<Welcome>()) << "the relay goes on";
 }
 
-TEST(RelayServer, ConnectionsPerAddressAreBounded) {
+// A plain connection that asks for nothing, held open for the test.
+class IdleConnection {
+public:
+    explicit IdleConnection(uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    IdleConnection(const IdleConnection&) = delete;
+    IdleConnection& operator=(const IdleConnection&) = delete;
+    ~IdleConnection() { ::close(fd_); }
+
+private:
+    int fd_;
+};
+
+TEST(RelayServer, ConnectionsPerAddressAreBoundedDevicesAndPagesApart) {
     RelayServerOptions options;
     options.server.connectionsPerAddress = 2;
+    options.server.requestsPerAddress = 2;
     RunningRelay relay(options);
+    const std::string tooMany = "too many connections from this address";
     Device first(relay.url());
     Device other(relay.url());
     EXPECT_THROW(connectTo(relay.url()), std::runtime_error);
-    EXPECT_NE(get(relay.port(), "/").find("too many connections from this address"), std::string::npos);
+    const std::string refused = rawRequest(relay.port(), "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                                         "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                                         "Sec-WebSocket-Version: 13\r\n\r\n");
+    EXPECT_TRUE(refused.starts_with("HTTP/1.1 429")) << refused;
+    EXPECT_NE(refused.find(tooMany), std::string::npos) << refused;
+    // The devices at their limit take no place from a page's requests (a
+    // browser holds several open after loading the page)...
+    EXPECT_NE(get(relay.port(), "/").find("no site is served here"), std::string::npos);
+    // ...which have a limit of their own.
+    {
+        IdleConnection asking(relay.port());
+        IdleConnection alsoAsking(relay.port());
+        EXPECT_NE(get(relay.port(), "/").find(tooMany), std::string::npos);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::string answer;
+    do {
+        answer = get(relay.port(), "/");
+    } while (answer.find(tooMany) != std::string::npos && std::chrono::steady_clock::now() < until);
+    EXPECT_NE(answer.find("no site is served here"), std::string::npos) << "the places come back: " << answer;
 }
 
 TEST(RelayServer, OnlyPagesOfItsOwnOriginMayConnect) {

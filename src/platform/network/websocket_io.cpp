@@ -82,10 +82,13 @@ struct WebSocketServer::Impl {
     bool stopping = false;
     std::size_t stillClosing = 0;
     uint64_t nextId = 1;
-    // Shared with every connection's slot, which may outlive the rest when
-    // the io_context drops its waiting handlers.
-    std::shared_ptr<std::map<std::string, std::size_t>> perAddress =
-        std::make_shared<std::map<std::string, std::size_t>>();
+    // The open connections of each address: those still asking for files
+    // or a handshake, and the WebSocket ones. Shared with every
+    // connection's slot, which may outlive the rest when the io_context
+    // drops its waiting handlers.
+    using AddressCounts = std::map<std::string, std::size_t>;
+    std::shared_ptr<AddressCounts> requestsPerAddress = std::make_shared<AddressCounts>();
+    std::shared_ptr<AddressCounts> devicesPerAddress = std::make_shared<AddressCounts>();
     std::map<uint64_t, std::shared_ptr<Peer>> peers;
     // The measurements: when the message being handled was read, and the
     // delivery times (microseconds) of what it made.
@@ -101,10 +104,22 @@ struct WebSocketServer::Impl {
 
 namespace {
 
+bool full(const WebSocketServer::Impl::AddressCounts& counts, const std::string& address, std::size_t limit) {
+    const auto count = counts.find(address);
+    return count != counts.end() && count->second >= limit;
+}
+
+// What a connection beyond its address's share is told.
+constexpr std::string_view tooManyConnections = "too many connections from this address now\n";
+
+}  // namespace
+
+namespace {
+
 // One address's place among the open connections, given back when it goes.
 class AddressSlot {
 public:
-    AddressSlot(std::shared_ptr<std::map<std::string, std::size_t>> counts, std::string address)
+    AddressSlot(std::shared_ptr<WebSocketServer::Impl::AddressCounts> counts, std::string address)
         : counts_(std::move(counts)), address_(std::move(address)) {
         ++(*counts_)[address_];
     }
@@ -113,9 +128,10 @@ public:
     ~AddressSlot() {
         if (--(*counts_)[address_] == 0) counts_->erase(address_);
     }
+    const std::string& address() const { return address_; }
 
 private:
-    std::shared_ptr<std::map<std::string, std::size_t>> counts_;
+    std::shared_ptr<WebSocketServer::Impl::AddressCounts> counts_;
     std::string address_;
 };
 
@@ -283,6 +299,12 @@ struct HttpSession : std::enable_shared_from_this<HttpSession> {
             if (!server.originAllowed(request)) {
                 return respond(request, http::status::forbidden, "this page's origin may not use the relay\n");
             }
+            // The device's place among its address's WebSocket
+            // connections; the place it took among those asking goes.
+            if (full(*server.devicesPerAddress, slot->address(), server.options.connectionsPerAddress)) {
+                return respond(request, http::status::too_many_requests, std::string(tooManyConnections));
+            }
+            slot = std::make_unique<AddressSlot>(server.devicesPerAddress, slot->address());
             return upgrade(std::move(request));
         }
         if (request.method() != http::verb::get && request.method() != http::verb::head) {
@@ -346,7 +368,8 @@ struct HttpSession : std::enable_shared_from_this<HttpSession> {
 struct Refusal : std::enable_shared_from_this<Refusal> {
     explicit Refusal(tcp::socket s) : socket(std::move(s)) {
         text = "HTTP/1.1 429 Too Many Requests\r\nContent-Type: text/plain\r\nConnection: close\r\n"
-               "Content-Length: 43\r\n\r\ntoo many connections from this address now\n";
+               "Content-Length: " + std::to_string(tooManyConnections.size()) + "\r\n\r\n" +
+               std::string(tooManyConnections);
     }
     tcp::socket socket;
     std::string text;
@@ -368,11 +391,10 @@ void WebSocketServer::Impl::accept() {
             // Records are small and go at once: no waiting to fill a packet.
             socket.set_option(tcp::no_delay(true), ignored);
             const std::string address = socket.remote_endpoint(ignored).address().to_string();
-            const auto count = perAddress->find(address);
-            if (count != perAddress->end() && count->second >= options.connectionsPerAddress) {
+            if (full(*requestsPerAddress, address, options.requestsPerAddress)) {
                 std::make_shared<Refusal>(std::move(socket))->go();
             } else {
-                auto slot = std::make_unique<AddressSlot>(perAddress, address);
+                auto slot = std::make_unique<AddressSlot>(requestsPerAddress, address);
                 std::make_shared<HttpSession>(*this, std::move(socket), std::move(slot))->readRequest();
             }
         }

@@ -5,7 +5,10 @@
 //
 // Every connection is checked before the handler hears of it: the
 // handshake and the HTTP request within `handshakeTimeout`, at most
-// `connectionsPerAddress` open from one address, an Origin header (sent by
+// `connectionsPerAddress` WebSocket connections open from one address and
+// `requestsPerAddress` more that ask for the site's files or a handshake (a
+// browser keeps several open a while after loading a page, and they must
+// not take the devices' places), an Origin header (sent by
 // browsers only) that names this server's own host or one of `origins`,
 // messages of at most network::longestMessage with compression off, and an
 // idle connection (no answer to the server's pings) closed after
@@ -32,6 +35,7 @@ struct ServerOptions {
     std::string site;   // the folder to serve; empty: none
     std::vector<std::string> origins;  // allowed besides http(s)://<this server's host>
     std::size_t connectionsPerAddress = 16;
+    std::size_t requestsPerAddress = 32;
     int64_t handshakeTimeout = 10'000'000;  // microseconds
     int64_t idleTimeout = 30'000'000;
     std::size_t longestQueue = 64u << 20;
