@@ -14,14 +14,15 @@
 //
 // The game time runs a little BEHIND the page's clock, never ahead: at
 // least inputDelay, so that every key event stamped up to the game time has
-// reached the page's queue, and after a sleep some sleepLag, about a frame
-// when the timeout comes a millisecond or two late. A wait whose deadline
-// would come nearer the clock than inputDelay sleeps until the clock is
-// sleepLag past it; the waits after it, whose deadlines the clock has
-// passed already, end without sleeping, until one comes near the clock
-// again. That wakes the page once in some 12-14 ms of game time (about 80
-// times a second in a flight) whatever the waits' lengths; the pictures
-// come that much later.
+// reached the page's queue, and after a sleep a frame and the millisecond
+// or two that the timeout comes late. A wait whose deadline would come
+// nearer the clock than inputDelay sleeps until the clock is sleepLag past
+// it; the waits after it, whose deadlines the clock has passed already, end
+// without sleeping, until one comes near the clock again. That wakes the
+// page about once a frame (some 60 times a second in a flight) whatever the
+// waits' lengths, and the pictures come up to a frame later. With wakes as
+// far apart as frames, nearly every frame shows one wake's worth of the
+// game's steps; at 14 ms apart every third frame showed two.
 //
 // Every key event carries its time on the browser's clock (its timeStamp),
 // and a key read at game time g takes exactly the queued events stamped at
@@ -49,7 +50,7 @@ public:
     // game time stays at least this far behind the clock at every key read.
     static constexpr double inputDelay = 2.0;
     // How far behind the clock the game time is when a sleep ends in time.
-    static constexpr double sleepLag = 14.0;
+    static constexpr double sleepLag = frameInterval;
     // The most the game time falls behind its waits' deadlines before the
     // rest is dropped: a page in the background wakes once a second, and the
     // game then hurries through no more than a frame's worth of its steps.

@@ -83,7 +83,7 @@ const std::vector<std::vector<double>> latenesses{{0.0}, {1.0}, {3.0}, {0.0, 2.0
 // A flight: thousands of 2 ms waits with a little work between them takes
 // what the waits ask for plus the work, as on the desktop, although no
 // timeout is shorter than 4 ms and each wakes late; it ends behind by no
-// more than a sleep's lag, and it wakes the page once in some 12 ms.
+// more than a sleep's lag, and it wakes the page about once a frame.
 TEST(WebWaitPacer, ShortWaitsKeepTheirTotalOverAFlight) {
     for (bool tellsInput : {false, true}) {
         for (const std::vector<double>& lateness : latenesses) {
