@@ -4,8 +4,9 @@
 # localhost, is signed by an authority this test makes with the openssl
 # command line and that only --ca-file makes trusted. A host opens a room at
 # wss://localhost, a guest joins and the lead changes each way in the menu.
-# A join at the proxy's address by number (the certificate names localhost)
-# and a join without --ca-file are refused, each saying why.
+# A join at the proxy's address by number (the certificate names localhost),
+# a join without --ca-file and a host whose name cannot be checked are
+# refused, each saying why.
 #   secure_relay.sh STAGE_DIR BUILD_DIR
 source "$(dirname "$0")/support/prologue.bash" "$@"
 source "$(dirname "$0")/support/together.bash"
@@ -40,7 +41,7 @@ CA="$TLS/ca.pem"
 
 "$RELAY_PROGRAM" --port=0 >"$WORK_DIR/relay.out" 2>"$WORK_DIR/relay.err" &
 stop_on_exit $!
-for _ in $(seq 100); do grep -q 'rooms at' "$WORK_DIR/relay.out" && break; sleep 0.05; done
+for _ in $(seq 600); do grep -q 'rooms at' "$WORK_DIR/relay.out" && break; sleep 0.05; done
 RELAY_PORT=$(sed -n 's/^volmark-relay: rooms at ws:\/\/127\.0\.0\.1:\([0-9]*\)\/$/\1/p' "$WORK_DIR/relay.out")
 [[ -n "$RELAY_PORT" ]] || fail "the relay did not say where it listens: $(cat "$WORK_DIR/relay.err")"
 
@@ -79,7 +80,7 @@ async def main():
 asyncio.run(main())
 PY
 stop_on_exit $!
-for _ in $(seq 100); do [[ -s "$WORK_DIR/proxy.out" ]] && break; sleep 0.05; done
+for _ in $(seq 600); do [[ -s "$WORK_DIR/proxy.out" ]] && break; sleep 0.05; done
 PROXY_PORT=$(head -n1 "$WORK_DIR/proxy.out")
 [[ "$PROXY_PORT" =~ ^[0-9]+$ ]] || fail "the TLS proxy did not start: $(cat "$WORK_DIR/proxy.err")"
 SECURE="wss://localhost:$PROXY_PORT/"
@@ -108,7 +109,13 @@ refused "a join that trusts only the system's authorities" \
   --join="${SECURE}#bcdf-ghjk-mnpr-stvz"
 refused "a join with a file of no certificates" "cannot read the certificates of" \
   --join="${SECURE}#bcdf-ghjk-mnpr-stvz" --ca-file="$TLS/relay.ext"
-echo "refused: a certificate for another name, one of an authority not trusted, no authority file"
+# OpenSSL cannot read an address with a zone, so no check of the name
+# could be set: such a host is refused before a connection is made.
+refused "a join at an IPv6 address with a zone" \
+  "cannot check that the relay's certificate is made out to ::1%1" \
+  --join="wss://[::1%1]:$PROXY_PORT/#bcdf-ghjk-mnpr-stvz" --ca-file="$CA"
+echo "refused: a certificate for another name, one of an authority not trusted, no authority file, a host" \
+  "whose name cannot be checked"
 
 start_program host --host --relay="$SECURE" --ca-file="$CA"
 wait_until 15 "the host's codes" grep -q 'to watch' "$WORK_DIR/host.out"

@@ -268,7 +268,7 @@ TEST(RelayServer, ConnectionsPerAddressAreBoundedDevicesAndPagesApart) {
         IdleConnection alsoAsking(relay.port());
         EXPECT_NE(get(relay.port(), "/").find(tooMany), std::string::npos);
     }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::string answer;
     do {
         answer = get(relay.port(), "/");

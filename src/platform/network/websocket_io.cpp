@@ -668,13 +668,21 @@ void trustOnly(SecureClient& c, const std::string& host, const std::string& caFi
     c.ws.next_layer().set_verify_mode(net::ssl::verify_peer);
     SSL* ssl = c.ws.next_layer().native_handle();
     X509_VERIFY_PARAM* wanted = SSL_get0_param(ssl);
+    // A host the checks cannot take (an IPv6 address with a zone, which
+    // OpenSSL does not read) would leave the certificate's name unchecked:
+    // such a host is refused, never trusted on its authority alone.
+    bool checked = false;
     if (isAddress(host)) {
-        X509_VERIFY_PARAM_set1_ip_asc(wanted, host.c_str());
+        checked = X509_VERIFY_PARAM_set1_ip_asc(wanted, host.c_str()) == 1;
     } else {
         // The name also tells a server of several sites which one is meant.
-        SSL_set_tlsext_host_name(ssl, host.c_str());
         X509_VERIFY_PARAM_set_hostflags(wanted, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-        X509_VERIFY_PARAM_set1_host(wanted, host.c_str(), 0);
+        checked = SSL_set_tlsext_host_name(ssl, host.c_str()) == 1 &&
+                  X509_VERIFY_PARAM_set1_host(wanted, host.c_str(), 0) == 1;
+    }
+    if (!checked) {
+        throw std::runtime_error("cannot check that the relay's certificate is made out to " + host +
+                                 ": name the relay by another name or address");
     }
 }
 
