@@ -52,14 +52,25 @@ bool unescape(const std::string& text, std::string& out) {
     return !out.empty();
 }
 
+// A word that is a number and nothing else, from 0 to `most`.
+bool readNumber(const std::string& word, double most, double& out) {
+    std::istringstream in(word);
+    return in >> out && in.eof() && out >= 0 && out <= most;
+}
+
 // Virtual microseconds from a script's milliseconds; false for what is no
 // number or no time.
 bool microseconds(const std::string& word, int64_t& out) {
-    std::istringstream in(word);
     double milliseconds = 0;
-    if (!(in >> milliseconds) || !in.eof() || !(milliseconds >= 0) || milliseconds > 1e12) return false;
+    if (!readNumber(word, 1e12, milliseconds)) return false;
     out = static_cast<int64_t>(milliseconds * 1000.0 + 0.5);
     return true;
+}
+
+// Nothing more on the line.
+bool ended(std::istringstream& words) {
+    std::string more;
+    return !(words >> more);
 }
 
 // One timed line's action ("press", "release", "tap" or "type") into the script.
@@ -68,12 +79,13 @@ bool readAction(int64_t at, std::istringstream& words, KeyScript& script) {
     if (!(words >> action >> argument)) return false;
     if (action == "type") {
         std::string typed;
-        if (!unescape(argument, typed)) return false;
+        if (!unescape(argument, typed) || !ended(words)) return false;
         script.addType(at, std::move(typed));
         return true;
     }
     uint8_t code = 0;
     if (!keyCode(argument, code)) return false;
+    if (action != "tap" && !ended(words)) return false;
     if (action == "press") {
         script.addPress(at, code);
     } else if (action == "release") {
@@ -81,7 +93,7 @@ bool readAction(int64_t at, std::istringstream& words, KeyScript& script) {
     } else if (action == "tap") {
         std::string holdWord;
         int64_t hold = 50'000;
-        if (words >> holdWord && !microseconds(holdWord, hold)) return false;
+        if (words >> holdWord && (!microseconds(holdWord, hold) || !ended(words))) return false;
         script.addTap(at, code, hold);
     } else {
         return false;
@@ -93,7 +105,10 @@ bool readLine(const std::string& line, KeyScript& script) {
     std::istringstream words(line);
     std::string first;
     if (!(words >> first) || first[0] == '#') return true;
-    if (first == "clock") return static_cast<bool>(words >> script.clock);
+    if (first == "clock") {
+        std::string seconds;
+        return words >> seconds && readNumber(seconds, 86400.0, script.clock) && ended(words);
+    }
     int64_t at = 0;
     return microseconds(first, at) && readAction(at, words, script);
 }

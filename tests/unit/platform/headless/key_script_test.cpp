@@ -56,7 +56,9 @@ TEST(KeyScript, ReadsEveryActionIntoTimeOrder) {
 
 TEST(KeyScript, NamesTheFirstLineItCannotTake) {
     const std::vector<std::string> badLines{
-        "clock noon",      "100",           "100 tap",        "abc tap space",   "100x tap space",
+        "clock noon",      "clock 100x",    "clock 10 11",    "clock",           "100",
+        "100 tap",         "abc tap space", "100x tap space", "100 press up x",  "100 tap up 5 6",
+        "100 type a b",
         "-5 tap space",    "100 hold space", "100 tap 128",   "100 tap 1000",    "100 tap spacebar",
         "100 tap space x", "100 type \\q",   "100 type \\x4",  "100 type \\xZZ",  "100 type \\",
     };
