@@ -124,8 +124,16 @@
   function waitVisible(milliseconds) {
     if (document.visibilityState !== "hidden") return Promise.resolve();
     return new Promise((resolve) => {
-      const timer = setTimeout(resolve, milliseconds);
-      visibleWaiters.push(() => { clearTimeout(timer); resolve(); });
+      const timer = setTimeout(done, milliseconds);
+      function done() {
+        clearTimeout(timer);
+        // A wait that timed out leaves no waiter behind: a hidden page is
+        // waited on once a second until it is shown.
+        const at = visibleWaiters.indexOf(done);
+        if (at >= 0) visibleWaiters.splice(at, 1);
+        resolve();
+      }
+      visibleWaiters.push(done);
     });
   }
 
@@ -142,13 +150,27 @@
     (relay.secure ? "wss://" : "ws://") + (relay.host.includes(":") ? "[" + relay.host + "]" : relay.host) +
     ":" + relay.port + relay.path;
 
-  // #join=CODE or #watch=CODE; anything else is no session's.
+  // A code as typed or linked, read as the desktop reads one: spaces
+  // anywhere are left out (capitals and missing dashes the relay takes);
+  // null when what is left is no code.
+  function readCode(text) {
+    const code = text.replace(/\s+/g, "");
+    return codePattern.test(code) ? code : null;
+  }
+
+  // #join=CODE or #watch=CODE: { mode, code }, the code null when the link
+  // holds none that can be read (cut short when pasted, or made up: a
+  // broken %-escape is no code either); null for any other fragment.
   function fragmentIntent() {
     const match = /^#(join|watch)=(.*)$/.exec(location.hash);
     if (!match) return null;
-    const code = decodeURIComponent(match[2]).trim();
-    return codePattern.test(code) ? { mode: match[1], code } : null;
+    let code = null;
+    try {
+      code = readCode(decodeURIComponent(match[2]));
+    } catch (error) { /* URIError: no code */ }
+    return { mode: match[1], code };
   }
+  const linkNotUnderstood = "The link's code was not understood; ask for the link again.";
 
   function readIntent() {
     let hosting = false;
@@ -160,7 +182,9 @@
     if (!relay) return { mode: "alone" };
     if (hosting) return { mode: "host", relay };
     const fromLink = fragmentIntent();
-    return fromLink ? { mode: fromLink.mode, code: fromLink.code, relay } : { mode: "alone" };
+    if (!fromLink) return { mode: "alone" };
+    if (!fromLink.code) return { mode: "alone", badLink: true };
+    return { mode: fromLink.mode, code: fromLink.code, relay };
   }
   const intent = readIntent();
   const modeNumbers = { alone: 0, host: 1, join: 2, watch: 3 };
@@ -173,7 +197,7 @@
     device: 0, leader: 0, leading: false, devices: [], playCode: "", watchCode: "",
     present: null, watchers: 0,  // who the relay says is in the room (null: not said yet)
     frames: 0, digest: "", logDigest: "", caughtUp: false, away: false,
-    lines: [], problem: "", log: null, status: null,
+    lines: intent.badLink ? [linkNotUnderstood + " This page plays alone."] : [], problem: "", log: null, status: null,
     catchUp: null,  // { frames, milliseconds } of the first catching up
   };
 
@@ -211,12 +235,28 @@
     return location.origin + location.pathname + location.search + "#" + kind + "=" + encodeURIComponent(code);
   }
 
+  // A link to pass on opens in a tab of its own: followed in this one, it
+  // would start this page again as a watcher or a second player of its own
+  // room, and a host alone in it would end the room.
   function showLink(label, kind, code) {
     const row = element("p");
     const address = linkTo(kind, code);
     const anchor = element("a", "session-" + kind + "-link", address);
     anchor.href = address;
-    row.append(element("span", null, label + " "), anchor, element("span", null, " (code " + code + ")"));
+    anchor.target = "_blank";
+    anchor.rel = "noopener";
+    row.append(element("span", null, label + " "), anchor, element("span", null, " (code " + code + ") "));
+    // The clipboard is there only for pages of a secure origin (https, or this machine).
+    if (navigator.clipboard && window.isSecureContext) {
+      const copy = element("button", "session-" + kind + "-copy", "Copy");
+      copy.type = "button";
+      copy.addEventListener("click", () => {
+        navigator.clipboard.writeText(address).then(
+          () => { state.lines.push("The link is copied."); render(); },
+          () => { state.lines.push("The link could not be copied; select its text instead."); render(); });
+      });
+      row.append(copy);
+    }
     links.append(row);
   }
 
@@ -297,9 +337,9 @@
     history.replaceState(null, "", location.pathname + location.search);
   }));
   function enter(kind) {
-    const code = codeField.value.trim();
-    if (!codePattern.test(code)) {
-      state.lines.push("A code is letters, digits and dashes, as the host's link shows it.");
+    const code = readCode(codeField.value);
+    if (!code) {
+      state.lines.push("A code is letters, digits and dashes (spaces are left out), as the host's link shows it.");
       render();
       return;
     }
@@ -317,7 +357,13 @@
   // A link of another room opened in this tab changes only the fragment.
   window.addEventListener("hashchange", () => {
     const now = fragmentIntent();
-    if (now && (now.mode !== state.mode || now.code !== intent.code)) location.reload();
+    if (!now) return;
+    if (!now.code) {
+      state.lines.push(linkNotUnderstood);
+      render();
+    } else if (now.mode !== state.mode || now.code !== intent.code) {
+      location.reload();
+    }
   });
   render();
 

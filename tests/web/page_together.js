@@ -13,8 +13,10 @@
 // way: it catches up and shows the leader's frame. The desktop ends the match with
 // ESC and leaves through the credits; both pages follow to the log's end,
 // and their logs are written to --work for the script. Then a page hosts a
-// room of its own, and another joins it by typing the code in; and a page
-// served by a plain file server (--plain) plays alone, and says why.
+// room of its own (its own watch link, clicked, opens in another tab and
+// leaves it hosting), and another joins it by typing the code in; a link
+// whose code cannot be read plays alone; and a page served by a plain file
+// server (--plain) plays alone, and says why.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -144,19 +146,20 @@ async function run(browser) {
   const shots = [[300, 120], [250, 90]];
   // The landscape is the clock's: a shot may decide the match early, and
   // the result screen then comes in place of the next banner.
-  const nextScreen = (number) => waitFor(`player ${number}'s banner or the result`, 20, async () => {
+  // `played`: the turns played before it, which name the picture a failure keeps.
+  const nextScreen = (number, played) => waitFor(`player ${number}'s banner or the result`, 20, async () => {
     if (await player.shows(BANNER_RECT, banner(number))) return 'banner';
     if (await player.shows(...RESULT)) return 'result';
     if (await player.shows(...DRAW)) return 'result';
     return null;
   }).catch((error) => {
-    player.keep(`after-turn-${number - 1}`);
-    throw new Error(`${error.message} (its last picture: page-after-turn-${number - 1}.png)`);
+    player.keep(`after-turn-${played}`);
+    throw new Error(`${error.message} (its last picture: page-after-turn-${played}.png)`);
   });
   let screen = 'banner';
   for (let turn = 0; turn < 2 && screen === 'banner'; ++turn) {
     const number = turn + 1;
-    screen = await nextScreen(number);
+    screen = await nextScreen(number, turn);
     if (screen !== 'banner') break;
     const [aim, power] = shots[turn];
     if (number === 1) {
@@ -180,7 +183,7 @@ async function run(browser) {
     }
   }
   // Player 1's banner again (or the result): everyone shows the leader's frame.
-  if (screen === 'banner') screen = await nextScreen(1);
+  if (screen === 'banner') screen = await nextScreen(1, 2);
   console.log(`the match waits at ${screen === 'banner' ? 'player 1\'s banner' : 'its result'}`);
   await waitFor('the watcher showing the leader\'s frame', 10, async () => {
     const [p, w] = [await onPage(), await view(watcher.page)];
@@ -210,7 +213,10 @@ async function run(browser) {
   for (const key of ['Down', 'Down', 'Down']) desktopTap(key);
   await player.expect('Exit highlighted', 10, [0, 0, 319, 199], menuTexts(4));
   desktopTap('space');
-  await sleep(1000);
+  // The credits read a key once they are shown; the page shows them as the
+  // desktop has.
+  await waitFor('the credits on the page', 30, () =>
+    player.page.evaluate(() => window.volmark.consoleText().includes('Contact:')));
   desktopTap('x');
   for (const [session, file] of [[player, 'page.vmr'], [watcher, 'watcher.vmr']]) {
     await waitFor(`${session.name}'s end`, 30, async () => (await view(session.page)).phase === 'ended');
@@ -223,6 +229,7 @@ async function run(browser) {
   }
   opened.length = 0;
   await hostOnPage(browser, problems);
+  await brokenLinkPlaysAlone(browser, problems);
   await plainServerPlaysAlone(browser);
   if (problems.length > 0) throw new Error(problems.join('\n'));
 }
@@ -266,6 +273,29 @@ async function hostOnPage(browser, problems) {
       codes.watchLink !== `${options.url}#watch=${codes.watch}`) {
     throw new Error(`the hosting page shows no links to its room: ${JSON.stringify(codes)}`);
   }
+  // Its own watch link, clicked, opens in a tab of its own: this page goes
+  // on hosting, unreloaded (followed here, it would watch its own room and
+  // end it).
+  await host.evaluate(() => { window.notReloaded = true; });
+  const newTab = new Promise((resolve) => host.browserContext().once('targetcreated', resolve));
+  // The panel draws its links anew when the room changes: a click that
+  // finds its link replaced is made again.
+  for (let attempt = 0; ; ++attempt) {
+    try {
+      await host.click('#session-watch-link');
+      break;
+    } catch (error) {
+      if (attempt === 4 || !/detached|not clickable/.test(error.message)) throw error;
+    }
+  }
+  const tab = await Promise.race([newTab, sleep(15000).then(() => null)]);
+  if (!tab) throw new Error('the hosting page\'s watch link opened no tab of its own');
+  await (await tab.page()).close();
+  const stays = await host.evaluate(() => ({ notReloaded: window.notReloaded === true, hash: location.hash,
+    mode: window.volmark.session.mode, phase: window.volmark.session.phase }));
+  if (!stays.notReloaded || stays.hash !== `#join=${codes.play}` || stays.mode !== 'host' || stays.phase !== 'playing') {
+    throw new Error(`the hosting page left its room by its own watch link: ${JSON.stringify(stays)}`);
+  }
   // Hidden while no other player is in its room, the page keeps the lead:
   // leaving would end the room.
   await setHidden(host, true);
@@ -283,6 +313,19 @@ async function hostOnPage(browser, problems) {
   await pressUntil('the guest page\'s Down', () => guestSession.tap('ArrowDown'),
     async () => (await view(host)).leader === 2 && await hostSession.shows([0, 0, 319, 199], menuTexts(2)));
   console.log('a page hosted, another typed its code in and took the lead');
+}
+
+// A link whose code cannot be read (a %-escape cut short) starts the page
+// alone, and the panel says so.
+async function brokenLinkPlaysAlone(browser, problems) {
+  const page = await openAlone(browser, `${options.url}#join=%E0%A4%A`, 'broken-link page', problems);
+  const said = await page.evaluate(() => ({ phase: window.volmark.session.phase,
+    said: document.getElementById('session-said').textContent }));
+  if (said.phase !== 'alone' || !said.said.includes('not understood')) {
+    throw new Error(`a broken link's page says ${JSON.stringify(said)}`);
+  }
+  await page.browserContext().close();
+  console.log('a link with a broken code plays alone, and says the link was not understood');
 }
 
 // Served by a plain file server, the page plays alone and says why it

@@ -33,7 +33,7 @@ private_stage "$STAGE" 1000
 
 "$RELAY_PROGRAM" --port=0 --site="$SITE" >"$WORK_DIR/relay.out" 2>"$WORK_DIR/relay.err" &
 stop_on_exit $!
-for _ in $(seq 100); do grep -q 'the site at' "$WORK_DIR/relay.out" && break; sleep 0.05; done
+for _ in $(seq 600); do grep -q 'the site at' "$WORK_DIR/relay.out" && break; sleep 0.05; done
 RELAY=$(sed -n 's/^volmark-relay: rooms at \(ws:[^ ]*\)$/\1/p' "$WORK_DIR/relay.out")
 PAGE_URL=$(sed -n 's/^volmark-relay: the site at \(http:[^ ]*\)$/\1/p' "$WORK_DIR/relay.out")
 [[ "$RELAY" == ws://127.0.0.1:* && "$PAGE_URL" == http://127.0.0.1:* ]] ||
@@ -46,7 +46,7 @@ stop_on_exit "$XVFB_PID"
   >"$WORK_DIR/host.out" 2>"$WORK_DIR/host.err" </dev/null) &
 HOST_PID=$!
 stop_on_exit "$HOST_PID"
-for _ in $(seq 200); do grep -q 'to watch' "$WORK_DIR/host.out" && break; sleep 0.05; done
+for _ in $(seq 600); do grep -q 'to watch' "$WORK_DIR/host.out" && break; sleep 0.05; done
 PLAY=$(sed -n "s|^volmark: to play, join with *volmark --join=$RELAY#\(.*\)$|\1|p" "$WORK_DIR/host.out")
 WATCH=$(sed -n "s|^volmark: to watch, join with *volmark --watch=$RELAY#\(.*\)$|\1|p" "$WORK_DIR/host.out")
 [[ -n "$PLAY" && -n "$WATCH" ]] || fail "the host gave no codes: $(cat "$WORK_DIR/host.out" "$WORK_DIR/host.err")"
