@@ -87,6 +87,7 @@ void HeadlessPlatform::setTextMode() {
 }
 
 void HeadlessPlatform::showPage(PictureView pixels) {
+    idlePolls_ = 0;
     screen_.assign(pixels.begin(), pixels.end());
     Frame frame{now_, fnv1a(pixels.data(), pixels.size()), {}};
     if (keepPixels_) {
@@ -119,10 +120,21 @@ void HeadlessPlatform::releaseKeys() {
     typed_.clear();
 }
 
-void HeadlessPlatform::pollEvents() { advanceTo(now_ + pollStepMicroseconds); }
+void HeadlessPlatform::poll() {
+    const std::size_t before = nextEvent_;
+    if (longestIdle_ >= 0 && idlePolls_ >= idlePollLimit) {
+        const int64_t next = nextEvent_ < script_.size() ? script_[nextEvent_].at : INT64_MAX;
+        advanceTo(std::min(next, now_ + longestIdle_));
+    } else {
+        advanceTo(now_ + pollStepMicroseconds);
+    }
+    idlePolls_ = nextEvent_ > before ? 0 : std::min(idlePolls_ + 1, idlePollLimit);
+}
+
+void HeadlessPlatform::pollEvents() { poll(); }
 
 std::string HeadlessPlatform::readTypedKey() {
-    advanceTo(now_ + pollStepMicroseconds);
+    poll();
     if (typed_.empty()) {
         return {};
     }
@@ -134,6 +146,7 @@ std::string HeadlessPlatform::readTypedKey() {
 double HeadlessPlatform::secondsSinceMidnight() { return static_cast<double>(now_) / 1e6; }
 
 void HeadlessPlatform::waitMicroseconds(int64_t microseconds) {
+    idlePolls_ = 0;  // a wait, even of nothing: no idle polling loop
     if (microseconds <= 0) {
         return;
     }
@@ -152,6 +165,7 @@ void HeadlessPlatform::waitForKeyPress(double seconds) {
     // waitWithoutLimit, or any other negative time: until a key is pressed.
     int64_t end = seconds < 0 ? INT64_MAX : now_ + static_cast<int64_t>(seconds * 1e6);
     pressSeen_ = false;
+    idlePolls_ = 0;
     while (now_ < end) {
         advanceTo(std::min(end, now_ + step));
         if (pressSeen_) {

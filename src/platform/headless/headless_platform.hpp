@@ -45,6 +45,12 @@ public:
     void typeAt(int64_t at, std::string key);
     // The run fails with HeadlessTimeout once the clock passes this time.
     void setTimeLimit(int64_t limit) { timeLimit_ = limit; }
+    // Polls as the real backends make them (BackendCore): after
+    // idlePollLimit polls in a row that delivered nothing, with no wait and
+    // no page shown in between, a poll waits for the script's next input,
+    // at most `longest`. Off by default (every poll steps pollStepMicroseconds).
+    void idleLikeABackend(int64_t longest) { longestIdle_ = longest; }
+    static constexpr int idlePollLimit = 64;
 
     int64_t now() const { return now_; }
     bool graphicsMode() const { return graphics_; }
@@ -89,10 +95,13 @@ private:
     void advanceTo(int64_t time);
     void deliverDue();
     void deliver(const Event& event);
+    void poll();
 
     int64_t now_ = 0;
     int64_t timeLimit_ = 600'000'000;  // ten virtual minutes
     int64_t waited_ = 0;
+    int64_t longestIdle_ = -1;  // -1: polls never idle
+    int idlePolls_ = 0;
     uint64_t nextOrder_ = 0;
     std::vector<Event> script_;  // sorted by time, then order
     std::size_t nextEvent_ = 0;

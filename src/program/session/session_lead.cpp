@@ -160,6 +160,19 @@ void SessionPlatform::deliverWaitingKeys() {
     }
 }
 
+void SessionPlatform::awaitKeptKey() {
+    // A polling loop's backend waits for its own next input once its polls
+    // have found nothing for a while (up to a second in a browser). Kept
+    // keys are no input of the backend's: left to that wait, a kept release
+    // came only with the next press, both at once, and a loop waiting for
+    // the key to be up (the turn's, after the banner) took that press as
+    // well. A short wait towards the kept key's time keeps the backend's
+    // polls from idling.
+    if (waiting_.empty()) return;
+    const int64_t due = waiting_.front().at - waitingBase_ - (now() - liveSince_);
+    if (due > 0) onBackend([&] { backend_.waitMicroseconds(std::min(due, markInterval)); });
+}
+
 void SessionPlatform::waitLive(int64_t microseconds) {
     if (microseconds >= markInterval) markBeforeWait();
     if (microseconds <= 0) {
@@ -242,6 +255,7 @@ std::string SessionPlatform::typedLive() {
         waiting_.pop_front();
     } else {
         // Kept keys go first; what the backend has now waits behind them.
+        awaitKeptKey();
         std::string fresh = onBackend([&] { return backend_.readTypedKey(); });
         if (!fresh.empty()) keep({now(), true, 0, std::move(fresh)});
     }

@@ -255,6 +255,7 @@ void SessionPlatform::releaseKeys() {
 void SessionPlatform::pollEvents() {
     enter();
     if (live_) {
+        awaitKeptKey();
         onBackend([&] { backend_.pollEvents(); });
     } else {
         pumpBackend();

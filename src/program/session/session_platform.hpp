@@ -168,6 +168,7 @@ private:
     void emitMark();
     void keep(LocalInput input);
     void deliverWaitingKeys();
+    void awaitKeptKey();
     void releaseHeldKeys();
     bool keyDown() const;
     void waitLive(int64_t microseconds);

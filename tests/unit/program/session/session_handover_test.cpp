@@ -2,8 +2,9 @@
 // is hardest: at the turn banner, in the result screen's drum roll (a pause
 // that writes no records), in the credits' wait and the fatal stop's
 // endless wait (both woken by the request), with SPACE held, with two
-// requests at once, with the old or the new leader lost on the way, and
-// with a leader cut off while keys it kept were still going out.
+// requests at once, with the old or the new leader lost on the way, with
+// a leader cut off while keys it kept were still going out, and with a
+// kept key due in a polling loop whose backend idles.
 // Whatever happens, every device still there ends with the same log, which
 // verifies as a replay, the same status, and the same last frame.
 
@@ -263,6 +264,30 @@ const Case cases[] = {
          EXPECT_LT(press->time - lead->time, 50'000);
      },
      [](SessionHarness& session) { session.device(1).cutOffAt = 2'850'000; }},
+    // A release kept with its press while the lead was on its way (the old
+    // leader held a key) goes out at its own time in the polling loop after
+    // the banner (SPACE up), although the backend's polls there wait for its
+    // next input: it went out only with that, a second later.
+    {"KeptReleaseInAnIdlePollingLoop",
+     [] {
+         KeyScript first = toTheBanner();
+         first.addTap(2'000'000, harmless, 800'000);
+         KeyScript other;
+         other.addTap(2'500'000, set1::space, bannerHold);
+         other.addTap(4'500'000, set1::escape);
+         exitFrom(other, 6'000'000);
+         return std::vector<KeyScript>{first, other};
+     },
+     {}, false, 0, {2},
+     [](const std::vector<Event>& events) {
+         const Event lead = leadsOf(events).front();
+         const auto release = std::find_if(events.begin(), events.end(), [&](const Event& e) {
+             return e.type == RecordType::key && e.byte == set1::released(set1::space) && e.time >= lead.time;
+         });
+         ASSERT_NE(release, events.end());
+         EXPECT_LT(release->time - lead.time, bannerHold + 50'000);
+     },
+     [](SessionHarness& session) { session.device(2).backend.idleLikeABackend(1'000'000); }},
     // A leader whose window is closed writes no end record and leaves as a
     // lost leader does; the others play on.
     {"LeaderWindowClosed",
