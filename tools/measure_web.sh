@@ -39,7 +39,7 @@ done
 
 echo "== site (gzip -9 as a static host serves it): ls -l $SITE; gzip -9c FILE | wc -c"
 total=0 packed=0
-for file in index.html volmark-page.js page-touch-keys.js volmark.css icon.svg volmark.js volmark.wasm volmark.data; do
+for file in index.html volmark-page.js page-touch-keys.js page-session.js volmark.css icon.svg volmark.js volmark.wasm volmark.data; do
   [[ -f "$SITE/$file" ]] || continue
   size=$(stat -c %s "$SITE/$file") zipped=$(gzip -9c "$SITE/$file" | wc -c)
   total=$((total + size)) packed=$((packed + zipped))
