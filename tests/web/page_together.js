@@ -167,7 +167,19 @@ async function run(browser) {
       await sleep(aim);
       desktop('keydown', 'space', 'sleep', String(power / 1000), 'keyup', 'space');
     } else {
-      await pressUntil('the page\'s SPACE at its turn', () => player.tap('Space'), async () => (await onPage()).leading);
+      // The desktop holds a letter key meanwhile, which keeps the lead there
+      // for a moment: the page's SPACE and its release are both kept until
+      // the lead comes, and go out with their spacing (the release
+      // 100 ms after the lead, in the turn's wait for SPACE to be up).
+      desktop('keydown', 'a');
+      await player.tap('Space');
+      await sleep(300);
+      desktop('keyup', 'a');
+      // A follower behind the log lets a press go by: then SPACE again.
+      const leads = async () => (await onPage()).leading;
+      if (!(await waitFor('the lead', 3, leads).catch(() => false))) {
+        await pressUntil('the page\'s SPACE at its turn', () => player.tap('Space'), leads);
+      }
       await sleep(aim);
       await player.hold('Space', power);
     }
