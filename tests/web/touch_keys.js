@@ -179,7 +179,19 @@ async function powerByTouch(page, game) {
     if (Date.now() > end) { game.keep('first-banner'); throw new Error('no first banner after the setup'); }
     first = await anyBanner(game, ['Ann', 'Player 2']);
   }
-  await touch(page, 'touch-space');
+  // A tap that came before the game began to wait at the banner leaves the
+  // banner there (a loaded machine draws it well before it waits), as for
+  // a player who tapped too soon: tapped again, as they would.
+  for (let taps = 1; ; ++taps) {
+    await touch(page, 'touch-space');
+    let gone = false;
+    for (const end = Date.now() + 5000; !gone && Date.now() < end; await sleep(100)) {
+      gone = (await anyBanner(game, [first])) === null;
+    }
+    if (gone) break;
+    if (taps === 4) { game.keep('banner-stays'); throw new Error('the banner stayed after four taps of SPACE'); }
+    console.log(`the banner stayed after tap ${taps} of SPACE: tapped again`);
+  }
   const { x, y } = await middleOf(page, 'touch-space');
   const finger = await page.touchscreen.touchStart(x, y);
   const lengths = [];
