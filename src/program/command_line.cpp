@@ -248,8 +248,14 @@ CommandLine checkCombinations(CommandLine line) {
     if (!line.listen.empty() && (!line.host || !line.relayUrl.empty())) {
         return failure("option '--listen' needs --host without --relay");
     }
-    if (!line.caFile.empty() && line.relayUrl.empty() && line.joinRoom.url.empty() && line.watchRoom.url.empty()) {
-        return failure("option '--ca-file' needs --host --relay, --join or --watch");
+    if (!line.caFile.empty()) {
+        // Only a wss:// relay's certificate is checked: with ws:// the file
+        // would be read by nothing, and the player might think it protects.
+        const std::string& relay = !line.relayUrl.empty()       ? line.relayUrl
+                                   : !line.joinRoom.url.empty() ? line.joinRoom.url
+                                                                : line.watchRoom.url;
+        if (relay.empty()) return failure("option '--ca-file' needs --host --relay, --join or --watch");
+        if (!relay.starts_with("wss://")) return failure("option '--ca-file' needs a wss:// relay");
     }
     return line;
 }

@@ -49,6 +49,8 @@ TEST(TogetherOptions, SenselessCombinationsAreRefused) {
         {{"--host", "--listen="}, "must name an address"},
         {{"--host", "--ca-file=ca.pem"}, "option '--ca-file' needs --host --relay, --join or --watch"},
         {{"--ca-file=ca.pem"}, "option '--ca-file' needs --host --relay, --join or --watch"},
+        {{"--join=ws://h:1/#c", "--ca-file=ca.pem"}, "option '--ca-file' needs a wss:// relay"},
+        {{"--host", "--relay=ws://h:1/", "--ca-file=ca.pem"}, "option '--ca-file' needs a wss:// relay"},
     };
     for (const Case& c : cases) {
         const CommandLine line = parse(c.arguments);
