@@ -118,7 +118,10 @@ async function run(browser) {
   await pressUntil('the desktop\'s Up', () => desktopTap('Up'),
     async () => (await onPage()).leader === 1 && await player.shows([0, 0, 319, 199], menuTexts(1)));
   console.log('menu: the desktop took it back with its Up');
-  await pressUntil('the page\'s Down again', () => player.tap('ArrowDown'), async () => (await onPage()).leading);
+  // Its Down shown first: a press that took the lead acts once the lead has
+  // come, and a page hidden before then leaves with it unplayed.
+  await pressUntil('the page\'s Down again', () => player.tap('ArrowDown'),
+    async () => (await onPage()).leading && await player.shows([0, 0, 319, 199], menuTexts(2)));
 
   // Hidden, the page leaves the lead as a lost leader does; shown again it
   // comes back to the room as a new device that follows.
