@@ -16,11 +16,9 @@ ROOT=$(cd "$HERE/../.." && pwd)
 source "$ROOT/tests/e2e/support/xvfb_session.bash"
 source "$HERE/site_session.bash"
 source "$HERE/browser_build.bash"
-need_browser_build "$SITE"/{index.html,volmark.js,volmark.wasm,volmark.data}
-require_tools node npm python3
+require_page_test "$SITE"/{index.html,volmark.js,volmark.wasm,volmark.data}
+require_tools
 require_probe "$BUILD"
-CHROMIUM=${CHROMIUM:-/usr/bin/chromium}
-[[ -x "$CHROMIUM" ]] || fail "no browser at $CHROMIUM; scripts/install-deps web installs chromium"
 
 install_puppeteer "$BUILD"
 
@@ -35,6 +33,4 @@ f12_screenshot
 cp "$SCREENSHOT" "$WORK_DIR/desktop-menu.png"
 
 serve_site "$SITE"
-NODE_PATH="$MODULES/node_modules" node "$HERE/browser_test.js" --url "$URL" --browser "$CHROMIUM" \
-  --probe "$PROBE" --palettes "$ROOT/data" --desktop-menu "$WORK_DIR/desktop-menu.png" \
-  --work "$WORK_DIR" --keep "$MODULES" || fail "the browser test failed (pictures in $MODULES)"
+run_page_test browser_test.js "the browser test" --desktop-menu "$WORK_DIR/desktop-menu.png"

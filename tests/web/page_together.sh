@@ -18,11 +18,9 @@ ROOT=$(cd "$HERE/../.." && pwd)
 source "$ROOT/tests/e2e/support/xvfb_session.bash"
 source "$HERE/site_session.bash"
 source "$HERE/browser_build.bash"
-need_browser_build "$SITE"/{index.html,page-session.js,volmark.js,volmark.wasm,volmark.data}
-require_tools node npm xdotool
+require_page_test "$SITE"/{index.html,page-session.js,volmark.js,volmark.wasm,volmark.data}
+require_tools
 require_probe "$BUILD"
-CHROMIUM=${CHROMIUM:-/usr/bin/chromium}
-[[ -x "$CHROMIUM" ]] || fail "no browser at $CHROMIUM; scripts/install-deps web installs chromium"
 RELAY_PROGRAM="$BUILD/volmark-relay"
 [[ -x "$RELAY_PROGRAM" ]] || fail "no relay at $RELAY_PROGRAM"
 install_puppeteer "$BUILD"

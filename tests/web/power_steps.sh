@@ -14,15 +14,9 @@ ROOT=$(cd "$HERE/../.." && pwd)
 source "$ROOT/tests/e2e/support/xvfb_session.bash"
 source "$HERE/site_session.bash"
 source "$HERE/browser_build.bash"
-need_browser_build "$SITE"/{index.html,volmark.js,volmark.wasm,volmark.data}
-command -v node >/dev/null && command -v npm >/dev/null && command -v python3 >/dev/null ||
-  fail "node, npm and python3 are needed; scripts/install-deps web installs them"
+require_page_test "$SITE"/{index.html,volmark.js,volmark.wasm,volmark.data}
 require_probe "$BUILD"
-CHROMIUM=${CHROMIUM:-/usr/bin/chromium}
-[[ -x "$CHROMIUM" ]] || fail "no browser at $CHROMIUM; scripts/install-deps web installs chromium"
 
 install_puppeteer "$BUILD"
 serve_site "$SITE"
-NODE_PATH="$MODULES/node_modules" node "$HERE/power_steps.js" --url "$URL" --browser "$CHROMIUM" \
-  --probe "$PROBE" --palettes "$ROOT/data" --work "$WORK_DIR" --keep "$MODULES" ||
-  fail "the power steps test failed (pictures in $MODULES)"
+run_page_test power_steps.js "the power steps test"

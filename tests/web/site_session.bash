@@ -1,8 +1,31 @@
-# Shared by the browser test (tests/web/browser.sh) and the browser
-# measurement (tools/measure_web.sh); source it after
-# tests/e2e/support/xvfb_session.bash, whose fail and cleanup it uses.
+# Shared by the page tests (tests/web/*.sh) and the browser measurement
+# (tools/measure_web.sh); source it after tests/e2e/support/xvfb_session.bash,
+# whose fail and cleanup it uses, and tests/web/browser_build.bash.
 
 WEB_TESTS="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+# require_page_test FILE...: what a test of the page needs before it starts:
+# the site's FILEs built, node, npm and python3, and the browser, which is
+# /usr/bin/chromium unless CHROMIUM says otherwise (sets CHROMIUM).
+require_page_test() {
+  need_browser_build "$@"
+  command -v node >/dev/null && command -v npm >/dev/null && command -v python3 >/dev/null ||
+    fail "node, npm and python3 are needed; scripts/install-deps web installs them"
+  CHROMIUM=${CHROMIUM:-/usr/bin/chromium}
+  [[ -x "$CHROMIUM" ]] || fail "no browser at $CHROMIUM; scripts/install-deps web installs chromium"
+}
+
+# run_page_test SCRIPT.js WHAT [ARGUMENT...]: the page test SCRIPT.js of
+# this folder against the site at URL, with the browser, the screens' probe
+# and palettes, the work folder and the folder for a failure's pictures;
+# fails saying WHAT failed.
+run_page_test() {
+  local script="$1" what="$2"
+  shift 2
+  NODE_PATH="$MODULES/node_modules" node "$WEB_TESTS/$script" --url "$URL" --browser "$CHROMIUM" \
+    --probe "$PROBE" --palettes "$WEB_TESTS/../../data" --work "$WORK_DIR" --keep "$MODULES" "$@" ||
+    fail "$what failed (pictures in $MODULES)"
+}
 
 # install_puppeteer BUILD_DIR: puppeteer-core at the version that
 # tests/web/package-lock.json pins, installed by `npm ci` into
